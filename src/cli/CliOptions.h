@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace tavo::cli {
+
+enum ExitCode { Done = 0, Refused = 1, Error = 2 };
+
+// "--name value" options and "--flag" switches after the command name, in any order.
+struct CliOptions
+{
+    QString command;
+    QHash<QString, QString> values;
+    QSet<QString> flags;
+
+    bool has(const QString& name) const { return values.contains(name) || flags.contains(name); }
+    QString value(const QString& name, const QString& fallback = {}) const
+    {
+        return values.value(name, fallback);
+    }
+    // The integer value of an option; false when missing or not a number.
+    bool intValue(const QString& name, int& out) const;
+};
+
+struct OptionSpec
+{
+    QStringList valued;   // take a value
+    QStringList switches; // stand alone
+};
+
+// Returns false with a message when an option is unknown or lacks its value.
+bool parseOptions(const QStringList& args, const OptionSpec& spec, CliOptions& out, QString& error);
+
+} // namespace tavo::cli

@@ -1,0 +1,49 @@
+#include "cli/Commands.h"
+
+#include "common/Settings.h"
+#include "db/MdbDataModule.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavo::cli {
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> list = [] {
+        std::vector<Command> l;
+        addInitDbCommand(l);
+        return l;
+    }();
+    return list;
+}
+
+bool openDatabase(const CliOptions& options, TMdbDataModule& module)
+{
+    const bool server = options.flags.contains(u"server"_s);
+    if (server) {
+        auto store = openSettingsStore();
+        module.setServerSettings(loadServerSettings(*store));
+    } else {
+        module.setDatabasePath(options.value(u"db"_s, TMdbDataModule::defaultDatabasePath()));
+    }
+    if (module.Connect(server ? 1 : 0))
+        return true;
+    err() << u"데이터베이스에 연결할 수 없습니다."_s << Qt::endl;
+    if (!module.lastError().isEmpty())
+        err() << module.lastError() << Qt::endl;
+    return false;
+}
+
+} // namespace tavo::cli

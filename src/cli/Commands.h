@@ -1,0 +1,35 @@
+#pragma once
+
+#include "cli/CliOptions.h"
+
+#include <QTextStream>
+#include <functional>
+#include <vector>
+
+class TMdbDataModule;
+
+namespace tavo::cli {
+
+struct Command
+{
+    QString name;
+    QString usage;
+    QString summary;
+    OptionSpec options;
+    std::function<int(const CliOptions&)> run;
+};
+
+// Every command of tavo-cli, in the order --help lists them.
+const std::vector<Command>& commands();
+
+QTextStream& out();
+QTextStream& err();
+
+// Opens the database an invocation names (--db PATH or --server) on module.
+// Prints the reason and returns false when it cannot be opened.
+bool openDatabase(const CliOptions& options, TMdbDataModule& module);
+
+// The commands added by each subsystem register here.
+void addInitDbCommand(std::vector<Command>& list);
+
+} // namespace tavo::cli

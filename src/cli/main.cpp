@@ -1,0 +1,58 @@
+#include "cli/Commands.h"
+#include "common/Fonts.h"
+
+#include <QGuiApplication>
+
+using namespace Qt::StringLiterals;
+using namespace tavo::cli;
+
+namespace {
+
+void printHelp()
+{
+    out() << u"usage: tavo-cli COMMAND [options]"_s << Qt::endl << Qt::endl << u"commands:"_s << Qt::endl;
+    for (const Command& command : commands())
+        out() << u"  "_s << command.usage << Qt::endl << u"      "_s << command.summary << Qt::endl;
+    out() << Qt::endl
+          << u"Every command takes --db PATH (default Dbase/TAVODB.db) or --server."_s << Qt::endl
+          << u"Exit codes: 0 done, 1 refused, 2 error."_s << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Reports are drawn with fonts, which needs a GUI application, never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(u"BRANEK"_s);
+    QCoreApplication::setApplicationName(u"TAVO"_s);
+    tavo::installKoreanFontSubstitutes();
+
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == u"--help"_s || args.first() == u"-h"_s || args.first() == u"help"_s) {
+        printHelp();
+        return args.isEmpty() ? Refused : Done;
+    }
+    const QString name = args.takeFirst();
+    for (const Command& command : commands()) {
+        if (command.name != name)
+            continue;
+        CliOptions options;
+        options.command = name;
+        QString error;
+        if (!parseOptions(args, command.options, options, error)) {
+            err() << error << Qt::endl << u"usage: tavo-cli "_s << command.usage << Qt::endl;
+            return Refused;
+        }
+        if (options.values.contains(u"db"_s) && options.flags.contains(u"server"_s)) {
+            err() << u"--db and --server exclude each other"_s << Qt::endl;
+            return Refused;
+        }
+        return command.run(options);
+    }
+    err() << u"unknown command: %1"_s.arg(name) << Qt::endl;
+    printHelp();
+    return Refused;
+}

@@ -1,0 +1,64 @@
+#include "common/CommonUtils.h"
+
+#include "db/DbError.h"
+#include "db/SqlStatement.h"
+
+#include <QRandomGenerator>
+
+using namespace Qt::StringLiterals;
+
+namespace tavo {
+
+void split(const QString& text, const QString& separator, QStringList& list)
+{
+    QString rest = text;
+    qsizetype at = rest.indexOf(separator);
+    if (separator.isEmpty() || at < 0)
+        return;
+    while (at >= 0) {
+        list << rest.left(at);
+        rest.remove(0, at + separator.size());
+        at = rest.indexOf(separator);
+        if (at < 0)
+            list << rest;
+    }
+}
+
+QString zeroPaddedRandom(int n)
+{
+    if (n <= 1)
+        return u"0"_s;
+    const int r = int(QRandomGenerator::global()->bounded(n));
+    const qsizetype width = QString::number(n - 1).size();
+    return QString::number(r).rightJustified(width, u'0');
+}
+
+QString dateDisplay(const QString& text)
+{
+    return text.mid(0, 4) + u'.' + text.mid(4, 2) + u'.' + text.mid(6, 2);
+}
+
+int nextIdentifier(const QSqlDatabase& db, const QString& table, const QString& column,
+                   int defaultValue)
+{
+    // The statement splices names, so only these pairs may ever reach it.
+    static const QList<std::pair<QString, QString>> allowed = {
+        {u"FCLT_INFO"_s, u"FCLT_ID"_s},
+        {u"DAM_CMPX_FCLT"_s, u"CMPX_FCLT_ID"_s},
+        {u"DAM_INDV_FCLT"_s, u"INDV_FCLT_ID"_s},
+        {u"DAM_CMPX_SECTION"_s, u"CMPX_SECTION_ID"_s},
+        {u"DAM_INDV_SECTION"_s, u"INDV_SECTION_ID"_s},
+        {u"INSP_TIMES"_s, u"INSP_TIME_ID"_s},
+        {u"DEFECT_TYPE"_s, u"DEFECT_TYPE_ID"_s},
+    };
+    if (!allowed.contains(std::pair{table, column}))
+        throw DbError(u"no identifier column %1.%2"_s.arg(table, column));
+
+    SqlStatement query(db, u"SELECT MAX("_s + column + u") AS MAXID FROM "_s + table);
+    query.exec();
+    if (!query.next() || query.isNull(u"MAXID"_s))
+        return defaultValue;
+    return query.intValue(u"MAXID"_s) + 1;
+}
+
+} // namespace tavo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace tavo {
+
+// Appends the pieces of text between separators to list. A text without the
+// separator appends nothing; "a^" gives "a" and an empty piece.
+void split(const QString& text, const QString& separator, QStringList& list);
+
+// A random number r with 0 <= r < n, zero-padded to the width of n - 1.
+QString zeroPaddedRandom(int n);
+
+// "20070315143000" -> "2007.03.15"; shorter texts give shorter pieces, "" gives "..".
+QString dateDisplay(const QString& text);
+
+// The largest stored value of table.column plus one, or defaultValue for an
+// empty table. Only the identifier columns of the schema are accepted (DbError
+// otherwise); rows inserted earlier in the caller's transaction count.
+int nextIdentifier(const QSqlDatabase& db, const QString& table, const QString& column,
+                   int defaultValue);
+
+} // namespace tavo

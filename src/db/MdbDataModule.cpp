@@ -1,0 +1,143 @@
+#include "db/MdbDataModule.h"
+
+#include "db/Schema.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+TMdbDataModule::TMdbDataModule(QObject* parent) : QObject(parent) {}
+
+TMdbDataModule::~TMdbDataModule()
+{
+    release(m_mdbName);
+    release(m_sqlName);
+}
+
+QString TMdbDataModule::newConnectionName(int kind)
+{
+    return u"%1-%2-%3"_s.arg(kind == 0 ? u"adcnMdb"_s : u"adcnSQL"_s)
+        .arg(quintptr(this), 0, 16)
+        .arg(++m_attempts);
+}
+
+void TMdbDataModule::release(QString& connectionName)
+{
+    if (connectionName.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    if (m_sharedName == connectionName)
+        m_sharedName.clear();
+    connectionName.clear();
+}
+
+QSqlDatabase TMdbDataModule::openSqlite(const QString& path, const QString& connectionName,
+                                        bool create, QString* error)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
+    // Through a URI with mode=rw SQLite itself refuses to create a missing file,
+    // so even a file removed between the check and the open is not recreated.
+    QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    uri += create ? u"?mode=rwc"_s : u"?mode=rw"_s;
+    db.setDatabaseName(uri);
+    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(ConnectTimeoutSeconds * 1000));
+    if (!db.open() && error)
+        *error = db.lastError().text();
+    return db;
+}
+
+QSqlDatabase TMdbDataModule::openServer(const ServerSettings& settings, const QString& connectionName,
+                                        QString* error)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, connectionName);
+    db.setDatabaseName(settings.catalog);
+    if (!settings.host.isEmpty())
+        db.setHostName(settings.host);
+    if (settings.port > 0)
+        db.setPort(settings.port);
+    if (!settings.user.isEmpty())
+        db.setUserName(settings.user);
+    db.setConnectOptions(u"connect_timeout=%1"_s.arg(ConnectTimeoutSeconds));
+    if (!db.isValid()) {
+        if (error)
+            *error = u"driver %1 is not available"_s.arg(settings.driver);
+        return db;
+    }
+    if (!db.open() && error)
+        *error = db.lastError().text();
+    return db;
+}
+
+bool TMdbDataModule::Connect(int kind)
+{
+    if (kind != 0 && kind != 1)
+        return false;
+
+    QString name = newConnectionName(kind);
+    QString error;
+    bool ok = false;
+    {
+        QSqlDatabase db;
+        if (kind == 0) {
+            const QFileInfo file(m_databasePath);
+            if (!file.exists())
+                error = u"%1 does not exist"_s.arg(m_databasePath);
+            else if (!file.isFile())
+                error = u"%1 is not a file"_s.arg(m_databasePath);
+            else if (!file.isReadable())
+                error = u"%1 cannot be read"_s.arg(m_databasePath);
+            else
+                db = openSqlite(m_databasePath, name, false, &error);
+        } else {
+            db = openServer(m_server, name, &error);
+        }
+        if (db.isOpen()) {
+            const QStringList missing = tavo::missingTables(db);
+            if (missing.isEmpty())
+                ok = true;
+            else
+                error = u"the database lacks the tables %1"_s.arg(missing.join(u", "_s));
+        }
+        if (!ok)
+            db.close();
+    }
+    if (!ok) {
+        if (QSqlDatabase::contains(name))
+            QSqlDatabase::removeDatabase(name);
+        m_lastError = error;
+        return false;
+    }
+
+    QString& slot = kind == 0 ? m_mdbName : m_sqlName;
+    release(slot);
+    slot = name;
+    m_sharedName = name;
+    m_connected = QSqlDatabase::database(name, false).isOpen();
+    m_lastError.clear();
+    return true;
+}
+
+bool TMdbDataModule::Disconnect(int kind)
+{
+    if (kind != 0 && kind != 1)
+        return false;
+    const QString& name = kind == 0 ? m_mdbName : m_sqlName;
+    if (name.isEmpty())
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    db.close();
+    return !db.isOpen();
+}
+
+QSqlDatabase TMdbDataModule::sharedConnection() const
+{
+    if (m_sharedName.isEmpty())
+        return {};
+    return QSqlDatabase::database(m_sharedName, false);
+}

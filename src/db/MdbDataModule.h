@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+// Where the shared server database lives. The password is never part of it:
+// libpq takes it from its password file, service file or environment.
+struct ServerSettings
+{
+    QString driver = QStringLiteral("QPSQL");
+    QString host = QStringLiteral("localhost");
+    int port = 5432;
+    QString user; // empty: libpq's default, the login name of the process
+    QString catalog = QStringLiteral("TAVODAM");
+};
+
+// Owns the database connections. Kind 0 is the SQLite file Dbase/TAVODB.db
+// below the working directory, kind 1 the server catalog. The connection opened
+// last is the shared connection every window runs its statements on.
+class TMdbDataModule : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int ConnectTimeoutSeconds = 5;
+    static QString defaultDatabasePath() { return QStringLiteral("Dbase/TAVODB.db"); }
+
+    explicit TMdbDataModule(QObject* parent = nullptr);
+    ~TMdbDataModule() override;
+
+    void setDatabasePath(const QString& path) { m_databasePath = path; }
+    const QString& databasePath() const { return m_databasePath; }
+    void setServerSettings(const ServerSettings& settings) { m_server = settings; }
+    const ServerSettings& serverSettings() const { return m_server; }
+
+    // Returns false and changes nothing when the database cannot be opened or
+    // lacks the program's tables. Never creates a file.
+    bool Connect(int kind);
+    bool Disconnect(int kind);
+
+    QSqlDatabase sharedConnection() const;
+    bool connected() const { return m_connected; }
+    void setConnected(bool connected) { m_connected = connected; }
+
+    // The last reason a Connect failed, for logs of tools; never holds a password.
+    const QString& lastError() const { return m_lastError; }
+
+    // Opens a connection of the kind without checking the tables (for creating them).
+    static QSqlDatabase openSqlite(const QString& path, const QString& connectionName,
+                                   bool create, QString* error);
+    static QSqlDatabase openServer(const ServerSettings& settings, const QString& connectionName,
+                                   QString* error);
+
+private:
+    QString newConnectionName(int kind);
+    void release(QString& connectionName);
+
+    QString m_databasePath = defaultDatabasePath();
+    ServerSettings m_server;
+    QString m_mdbName;
+    QString m_sqlName;
+    QString m_sharedName;
+    bool m_connected = false;
+    int m_attempts = 0;
+    QString m_lastError;
+};

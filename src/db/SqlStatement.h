@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+namespace tavo {
+
+// Runs one statement with named parameters. Every value is bound with the type
+// the schema gives it; exec() refuses a statement whose bound names are not
+// exactly its placeholders and throws DbError with the driver's text on failure.
+class SqlStatement
+{
+public:
+    SqlStatement(const QSqlDatabase& db, const QString& text);
+
+    SqlStatement& bind(const QString& name, int value);
+    SqlStatement& bind(const QString& name, double value);
+    SqlStatement& bind(const QString& name, const QString& value);
+    SqlStatement& bindNull(const QString& name, QMetaType::Type type);
+
+    // Runs the statement; for a query the cursor then stands before the first row.
+    SqlStatement& exec();
+    bool next();
+
+    QVariant value(const QString& column) const;
+    bool isNull(const QString& column) const;
+    int intValue(const QString& column) const;
+    double realValue(const QString& column) const;
+    QString textValue(const QString& column) const; // as stored, not trimmed
+    QString trimmedText(const QString& column) const { return textValue(column).trimmed(); }
+    int numRowsAffected() const { return m_query.numRowsAffected(); }
+
+    const QString& text() const { return m_text; }
+
+    // The named placeholders of a statement text (":NAME"), outside quotes.
+    static QSet<QString> placeholders(const QString& text);
+
+private:
+    int columnIndex(const QString& column) const;
+
+    QSqlQuery m_query;
+    QString m_text;
+    QHash<QString, QVariant> m_bound;
+    QSqlRecord m_record;
+    mutable QHash<QString, int> m_columns;
+};
+
+} // namespace tavo

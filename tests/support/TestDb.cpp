@@ -1,0 +1,165 @@
+#include "support/TestDb.h"
+
+#include "db/DbError.h"
+#include "db/Schema.h"
+#include "db/SqlStatement.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace tavo::test {
+
+namespace {
+
+int g_counter = 0;
+
+QString serverCatalog()
+{
+    return u"tavo_test_%1"_s.arg(QCoreApplication::applicationPid());
+}
+
+void ensureServerCatalog()
+{
+    static bool done = false;
+    if (done)
+        return;
+    ServerSettings admin = testServer();
+    admin.catalog = u"postgres"_s;
+    const QString name = u"scratch-admin"_s;
+    {
+        QString error;
+        QSqlDatabase db = TMdbDataModule::openServer(admin, name, &error);
+        if (!db.isOpen())
+            qFatal("cannot reach the test PostgreSQL server: %s", qPrintable(error));
+        QSqlQuery q(db);
+        q.exec(u"SET client_min_messages TO WARNING"_s);
+        q.exec(u"DROP DATABASE IF EXISTS %1"_s.arg(serverCatalog()));
+        if (!q.exec(u"CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0"_s.arg(serverCatalog())))
+            qFatal("cannot create the test catalog: %s", qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    done = true;
+}
+
+} // namespace
+
+bool serverConfigured()
+{
+    return !qEnvironmentVariableIsEmpty("TAVO_TEST_PG_PORT");
+}
+
+ServerSettings testServer()
+{
+    ServerSettings s;
+    s.host = qEnvironmentVariable("TAVO_TEST_PG_HOST", u"127.0.0.1"_s);
+    s.port = qEnvironmentVariable("TAVO_TEST_PG_PORT", u"5432"_s).toInt();
+    s.user = qEnvironmentVariable("TAVO_TEST_PG_USER", u"postgres"_s);
+    s.catalog = serverCatalog();
+    return s;
+}
+
+void addEngineData()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << u"sqlite"_s;
+    if (serverConfigured())
+        QTest::newRow("psql") << u"psql"_s;
+    else if (!qEnvironmentVariableIsEmpty("TAVO_TEST_PG_REQUIRED"))
+        qFatal("TAVO_TEST_PG_REQUIRED is set but no server is configured");
+}
+
+ScratchDb::ScratchDb(const QString& engine)
+    : m_engine(engine), m_connection(u"scratch-%1"_s.arg(++g_counter))
+{
+    if (engine == u"psql"_s) {
+        ensureServerCatalog();
+        QString error;
+        QSqlDatabase db = TMdbDataModule::openServer(testServer(), m_connection, &error);
+        if (!db.isOpen())
+            qFatal("cannot open the test catalog: %s", qPrintable(error));
+        QSqlQuery q(db);
+        q.exec(u"SET client_min_messages TO WARNING"_s);
+        for (const QString& table : schemaTableNames())
+            q.exec(u"DROP TABLE IF EXISTS %1"_s.arg(table));
+    } else {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QString error;
+        QSqlDatabase db = TMdbDataModule::openSqlite(sqlitePath(), m_connection, true, &error);
+        if (!db.isOpen())
+            qFatal("cannot create a scratch database: %s", qPrintable(error));
+    }
+    createSchema(db());
+}
+
+ScratchDb::~ScratchDb()
+{
+    {
+        QSqlDatabase database = db();
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase ScratchDb::db() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+QString ScratchDb::sqlitePath() const
+{
+    return m_dir ? m_dir->filePath(u"TAVODB.db"_s) : QString();
+}
+
+QStringList dumpTable(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT * FROM "_s + table))
+        throw DbError(q.lastError());
+    QStringList rows;
+    while (q.next()) {
+        QStringList cells;
+        const QSqlRecord record = q.record();
+        for (int i = 0; i < record.count(); ++i) {
+            const QVariant v = q.value(i);
+            cells << record.fieldName(i).toUpper() + u'=' + (v.isNull() ? u"<null>"_s : v.toString());
+        }
+        rows << cells.join(u'|');
+    }
+    rows.sort();
+    return rows;
+}
+
+int rowCount(const QSqlDatabase& db, const QString& table)
+{
+    SqlStatement q(db, u"SELECT COUNT(*) AS N FROM "_s + table);
+    q.exec();
+    q.next();
+    return q.intValue(u"N"_s);
+}
+
+CliResult runCli(const QStringList& args, const QString& workingDir)
+{
+    QProcess process;
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(QString::fromUtf8(TAVO_CLI_PATH), args);
+    CliResult result;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace tavo::test
