@@ -1,0 +1,15 @@
+#pragma once
+
+#include "common/Messages.h"
+
+namespace tavo {
+
+// Shows the program's messages in modal boxes over the active window.
+class MessageBoxSink : public MessageSink
+{
+public:
+    void show(MessageKind kind, const QString& title, const QString& text) override;
+    bool ask(const QString& title, const QString& text) override;
+};
+
+} // namespace tavo

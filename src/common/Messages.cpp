@@ -1,0 +1,77 @@
+#include "common/Messages.h"
+
+#include <QDebug>
+
+using namespace Qt::StringLiterals;
+
+namespace tavo::Messages {
+
+namespace {
+
+class LogSink : public MessageSink
+{
+public:
+    void show(MessageKind, const QString& title, const QString& text) override
+    {
+        qWarning().noquote() << title << text;
+    }
+    bool ask(const QString& title, const QString& text) override
+    {
+        qWarning().noquote() << title << text << "-> No";
+        return false;
+    }
+};
+
+LogSink g_logSink;
+MessageSink* g_sink = nullptr;
+
+} // namespace
+
+MessageSink* setSink(MessageSink* sink)
+{
+    MessageSink* previous = g_sink;
+    g_sink = sink;
+    return previous;
+}
+
+MessageSink* sink()
+{
+    return g_sink ? g_sink : &g_logSink;
+}
+
+QString defaultTitle()
+{
+    return u"TAVO"_s;
+}
+
+void error(const QString& text, const QString& title)
+{
+    sink()->show(MessageKind::Error, title, text);
+}
+
+void information(const QString& text, const QString& title)
+{
+    sink()->show(MessageKind::Information, title, text);
+}
+
+void warning(const QString& text, const QString& title)
+{
+    sink()->show(MessageKind::Warning, title, text);
+}
+
+void plain(const QString& text, const QString& title)
+{
+    sink()->show(MessageKind::Plain, title, text);
+}
+
+bool question(const QString& title, const QString& text)
+{
+    return sink()->ask(title, text);
+}
+
+void databaseError(const QString& errorText)
+{
+    error(u"데이터베이스 오류발생"_s + errorText);
+}
+
+} // namespace tavo::Messages
