@@ -1,0 +1,105 @@
+#include "evaluation/StepStatus.h"
+
+#include "db/SqlStatement.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavo {
+
+bool StepStatus::flag(int step) const
+{
+    switch (step) {
+    case 2:
+        return step2;
+    case 3:
+        return step3;
+    case 4:
+        return step4;
+    case 5:
+        return step5;
+    case 6:
+        return step6;
+    }
+    return false;
+}
+
+void StepStatus::setFlag(int step, bool value)
+{
+    switch (step) {
+    case 2:
+        step2 = value;
+        break;
+    case 3:
+        step3 = value;
+        break;
+    case 4:
+        step4 = value;
+        break;
+    case 5:
+        step5 = value;
+        break;
+    case 6:
+        step6 = value;
+        break;
+    }
+}
+
+namespace {
+
+bool anyRow(const QSqlDatabase& db, const QString& sql, int facilityId, int inspTimeId)
+{
+    SqlStatement q(db, sql);
+    q.bind(u":FCLT_ID"_s, facilityId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
+    return q.next() && q.intValue(u"CNT"_s) > 0;
+}
+
+} // namespace
+
+StepStatus recountStepStatus(const QSqlDatabase& db, int facilityId, int inspTimeId)
+{
+    StepStatus status;
+    status.step2 = anyRow(db,
+        u"SELECT COUNT(*) AS CNT FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, "
+        "DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis, DAM_EVAL_DEFECT ded "
+        "WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID "
+        "AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID AND dis.INDV_SECTION_ID = ded.INDV_SECTION_ID "
+        "AND dcf.FCLT_ID = :FCLT_ID AND ded.INSP_TIME_ID = :INSP_TIME_ID AND ded.MANUAL_FLAG = 0"_s,
+        facilityId, inspTimeId);
+    status.step3 = anyRow(db,
+        u"SELECT COUNT(*) AS CNT FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, "
+        "DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis, DAM_EVAL_INDV_SECTION deis "
+        "WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID "
+        "AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID AND dis.INDV_SECTION_ID = deis.INDV_SECTION_ID "
+        "AND dcf.FCLT_ID = :FCLT_ID AND deis.INSP_TIME_ID = :INSP_TIME_ID"_s,
+        facilityId, inspTimeId);
+    status.step4 = anyRow(db,
+        u"SELECT COUNT(*) AS CNT FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, "
+        "DAM_CMPX_SECTION dcs, DAM_EVAL_CMPX_SECTION decs "
+        "WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID "
+        "AND dcs.CMPX_SECTION_ID = decs.CMPX_SECTION_ID "
+        "AND dcf.FCLT_ID = :FCLT_ID AND decs.INSP_TIME_ID = :INSP_TIME_ID"_s,
+        facilityId, inspTimeId);
+    status.step5 = true;
+    status.step6 = true;
+    return status;
+}
+
+QString stepStatusText(bool done)
+{
+    return done ? u"완료"_s : u"미수행"_s;
+}
+
+bool batchEnabled(int nodeLevel, bool step2TabActive, const StepStatus& status)
+{
+    switch (nodeLevel) {
+    case 3:
+        return step2TabActive && !status.step2;
+    case 2:
+        return !status.step3;
+    case 1:
+        return !status.step4;
+    }
+    return false;
+}
+
+} // namespace tavo
