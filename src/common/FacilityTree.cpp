@@ -22,23 +22,27 @@ struct Reader
         return int(rows.size()) - 1;
     }
 
-    // Runs one level's query; rows read before a failure are kept.
-    template <typename Bind, typename Each>
-    void each(const QString& sql, Bind bind, Each handle)
+    // Reads one level's rows to the end before the caller walks below them:
+    // PostgreSQL streams a forward-only result and drops it as soon as another
+    // query runs on the connection. Rows read before a failure are kept.
+    template <typename Bind, typename Read>
+    std::vector<DamElementData> read(const QString& sql, Bind bind, Read readRow)
     {
+        std::vector<DamElementData> nodes;
         try {
             SqlStatement query(db, sql);
             bind(query);
             query.exec();
             while (query.next())
-                handle(query);
+                nodes.push_back(readRow(query));
         } catch (const DbError&) {
         }
+        return nodes;
     }
 
     void complexFacilities(int rootRow)
     {
-        each(
+        const auto nodes = read(
             u"SELECT * FROM DAM_CMPX_FCLT WHERE FCLT_ID=:FCLT_ID "_s,
             [&](SqlStatement& q) { q.bind(u":FCLT_ID"_s, facilityId); },
             [&](SqlStatement& q) {
@@ -49,14 +53,15 @@ struct Reader
                 d.parent = facilityId;
                 d.name = q.trimmedText(u"CMPX_FCLT_NAME"_s);
                 d.manual = q.intValue(u"MANUAL_FLAG"_s) == 1 ? 1 : 0;
-                const int row = add(rootRow, d, TreeImage::Upper, TreeImage::UpperSelected);
-                individualFacilities(row, d.id);
+                return d;
             });
+        for (const DamElementData& d : nodes)
+            individualFacilities(add(rootRow, d, TreeImage::Upper, TreeImage::UpperSelected), d.id);
     }
 
     void individualFacilities(int parentRow, int complexId)
     {
-        each(
+        const auto nodes = read(
             u"SELECT * FROM DAM_INDV_FCLT WHERE\tFCLT_ID=:FCLT_ID \tAND CMPX_FCLT_ID=:CMPX_FCLT_ID  AND MANUAL_FLAG = 0 "_s,
             [&](SqlStatement& q) {
                 q.bind(u":FCLT_ID"_s, facilityId).bind(u":CMPX_FCLT_ID"_s, complexId);
@@ -68,14 +73,15 @@ struct Reader
                 d.index = q.intValue(u"INDV_FCLT_INDEX"_s);
                 d.parent = q.intValue(u"CMPX_FCLT_ID"_s);
                 d.name = q.trimmedText(u"INDV_FCLT_NAME"_s);
-                const int row = add(parentRow, d, TreeImage::Upper, TreeImage::UpperSelected);
-                complexMembers(row, d.id);
+                return d;
             });
+        for (const DamElementData& d : nodes)
+            complexMembers(add(parentRow, d, TreeImage::Upper, TreeImage::UpperSelected), d.id);
     }
 
     void complexMembers(int parentRow, int individualFacilityId)
     {
-        each(
+        const auto nodes = read(
             u"SELECT * FROM DAM_CMPX_SECTION WHERE FCLT_ID=:FCLT_ID \tAND INDV_FCLT_ID=:INDV_FCLT_ID "_s,
             [&](SqlStatement& q) {
                 q.bind(u":FCLT_ID"_s, facilityId).bind(u":INDV_FCLT_ID"_s, individualFacilityId);
@@ -87,14 +93,15 @@ struct Reader
                 d.index = q.intValue(u"CMPX_SECTION_INDEX"_s);
                 d.parent = q.intValue(u"INDV_FCLT_ID"_s);
                 d.name = q.trimmedText(u"CMPX_SECTION_NAME"_s);
-                const int row = add(parentRow, d, TreeImage::Upper, TreeImage::UpperSelected);
-                individualMembers(row, d.id);
+                return d;
             });
+        for (const DamElementData& d : nodes)
+            individualMembers(add(parentRow, d, TreeImage::Upper, TreeImage::UpperSelected), d.id);
     }
 
     void individualMembers(int parentRow, int complexMemberId)
     {
-        each(
+        const auto nodes = read(
             u"SELECT * FROM DAM_INDV_SECTION WHERE FCLT_ID=:FCLT_ID \tAND CMPX_SECTION_ID=:CMPX_SECTION_ID  ORDER BY INDV_SECTION_ID "_s,
             [&](SqlStatement& q) {
                 q.bind(u":FCLT_ID"_s, facilityId).bind(u":CMPX_SECTION_ID"_s, complexMemberId);
@@ -107,8 +114,10 @@ struct Reader
                 d.parent = q.intValue(u"CMPX_SECTION_ID"_s);
                 d.name = q.trimmedText(u"INDV_SECTION_NAME"_s);
                 d.drawing = q.trimmedText(u"DRAWING_FILE"_s);
-                add(parentRow, d, TreeImage::Member, TreeImage::Member);
+                return d;
             });
+        for (const DamElementData& d : nodes)
+            add(parentRow, d, TreeImage::Member, TreeImage::Member);
     }
 };
 
