@@ -11,7 +11,10 @@ namespace tavo {
 SqlStatement::SqlStatement(const QSqlDatabase& db, const QString& text)
     : m_query(db), m_text(text)
 {
-    m_query.setForwardOnly(true);
+    // PostgreSQL reads forward-only results row by row and loses them when a
+    // second statement runs on the connection meanwhile; nested statements
+    // while reading are common here, so only SQLite reads forward-only.
+    m_query.setForwardOnly(db.driverName() != u"QPSQL"_s);
 }
 
 SqlStatement& SqlStatement::bind(const QString& name, int value)
@@ -94,8 +97,12 @@ SqlStatement& SqlStatement::exec()
         if (!m_query.exec(m_text))
             throw DbError(m_query.lastError());
     } else {
-        if (!m_query.prepare(m_text))
-            throw DbError(m_query.lastError());
+        // Prepared once: a statement run again for many rows only rebinds.
+        if (!m_prepared) {
+            if (!m_query.prepare(m_text))
+                throw DbError(m_query.lastError());
+            m_prepared = true;
+        }
         for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
             m_query.bindValue(it.key(), it.value());
         if (!m_query.exec())

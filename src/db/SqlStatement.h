@@ -47,6 +47,7 @@ private:
     QString m_text;
     QHash<QString, QVariant> m_bound;
     QSqlRecord m_record;
+    bool m_prepared = false;
     mutable QHash<QString, int> m_columns;
 };
 
