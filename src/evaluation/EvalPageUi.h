@@ -1,0 +1,63 @@
+#pragma once
+
+#include "evaluation/EvalSession.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QWidget>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+
+namespace tavo {
+
+// A read-only, borderless field as the evaluation pages show results in.
+QLineEdit* makeReadOnlyField(QWidget* parent, bool bold = false);
+
+// A caption panel and its read-only field on one line.
+QLineEdit* addCaptionField(QBoxLayout* layout, const QString& caption, int captionWidth = 90,
+                           bool bold = false);
+
+// A flat tool button with a caption and a hint.
+QToolButton* makeToolButton(QWidget* parent, const QString& caption, const QString& hint = {});
+
+// One step table of the workspace: the header with name, table number and
+// source table numbers, and the load and save the workspace runs on it.
+class EvalStepPage : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // Loads the current node's table for the selected inspection time.
+    virtual void load(EvalSession& session) = 0;
+    // Saves the table as its "저장" would; a database error is shown and rolled
+    // back. The workspace shows the node again afterwards.
+    virtual void save(EvalSession& session) = 0;
+    // Empties the table (no node is current).
+    virtual void clearTable() = 0;
+
+    void setHeader(const QString& name, const QString& tableNo, const QString& sourceNo);
+    QLineEdit* nameField() const { return m_name; }
+    QLineEdit* tableNoField() const { return m_tableNo; }
+    QLineEdit* sourceNoField() const { return m_sourceNo; }
+
+signals:
+    // The page's "저장" was pressed: the workspace saves and shows the node again.
+    void saveRequested();
+    // The page's "재계산" was pressed.
+    void recalcRequested();
+
+protected:
+    // Builds the header strip: the name caption, "표  번  호" and, when
+    // sourceCaption is not empty, the source table numbers.
+    QWidget* buildHeader(const QString& nameCaption, const QString& sourceCaption);
+
+private:
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_tableNo = nullptr;
+    QLineEdit* m_sourceNo = nullptr;
+};
+
+} // namespace tavo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "evaluation/EvalPageUi.h"
+#include "evaluation/Step1Table.h"
+
+namespace tavo {
+
+class GridWidget;
+
+// Step 1: the defect list of an individual member.
+class Step1PageWidget : public EvalStepPage
+{
+    Q_OBJECT
+public:
+    // Grid columns.
+    enum Column { No, Type, Desc, Unit, Width, Height, Degree, DefectId, Fixed, InspTime };
+
+    explicit Step1PageWidget(QWidget* parent = nullptr);
+
+    void load(EvalSession& session) override;
+    void save(EvalSession& session) override;
+    void clearTable() override;
+
+    // Fills the drop-down list of the defect type column.
+    void setDefectTypeNames(const QStringList& names);
+
+    // "추가" and "삭제" as the buttons run them.
+    void addDefect(const EvalSession& session);
+    void deleteDefect();
+
+    GridWidget* grid() const { return m_grid; }
+    std::vector<DefectRow> rows() const;
+
+private:
+    void fill(const std::vector<DefectRow>& rows);
+    void onCellChanged(int row, int column);
+
+    GridWidget* m_grid = nullptr;
+    EvalSession* m_session = nullptr;
+};
+
+} // namespace tavo
