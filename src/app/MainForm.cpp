@@ -1,15 +1,56 @@
 #include "app/MainForm.h"
 
+#include "app/AboutForm.h"
+#include "app/Artwork.h"
+#include "app/WorkspacePlaceholderWidget.h"
+#include "common/FacilityRecord.h"
+#include "common/Messages.h"
 #include "db/MdbDataModule.h"
 
-#include <QMessageBox>
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QToolBar>
 
 using namespace Qt::StringLiterals;
+using tavo::ActionIcon;
+namespace Messages = tavo::Messages;
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+namespace {
+
+const QString exitTitle = u"시스템 종료"_s;
+
+} // namespace
+
+TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
+    : QMainWindow(parent), m_environment(std::move(environment))
 {
+    setObjectName(u"MainForm"_s);
     setWindowTitle(u"BRANEK TAVO-댐 상태평가"_s);
-    resize(1024, 768);
+    setWindowIcon(tavo::programIcon());
+
+    // The restored size; the program shows the window maximised.
+    const QSize restored(1024, 768);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, restored,
+                                        screen->availableGeometry()));
+    else
+        resize(restored);
+
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(u"mdiArea"_s);
+    m_mdiArea->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(m_mdiArea);
+
+    createActions();
+    createMenus();
+    createToolBar();
+    setActionState(false);
 }
 
 TMainForm::~TMainForm()
@@ -17,18 +58,121 @@ TMainForm::~TMainForm()
     shutDown();
 }
 
+QAction* TMainForm::makeAction(const QString& name, const QString& text, const QString& iconText,
+                               const QString& hint, ActionIcon icon, const QKeySequence& shortcut,
+                               void (TMainForm::*slot)())
+{
+    auto* action = new QAction(tavo::actionIcon(icon), text, this);
+    action->setObjectName(name);
+    action->setIconText(iconText);
+    if (!hint.isEmpty()) {
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+    }
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void TMainForm::createActions()
+{
+    actFileNew = makeAction(u"actFileNew"_s, u"새시설물(&F)"_s, u"새시설물"_s, u"새 시설물"_s,
+                            ActionIcon::NewFacility, QKeySequence(Qt::CTRL | Qt::Key_N),
+                            &TMainForm::onFileNew);
+    actFileOpen =
+        makeAction(u"actFileOpen"_s, u"열기(&O)..."_s, u"열기"_s, u"시설물 열기"_s,
+                   ActionIcon::Open, QKeySequence(Qt::CTRL | Qt::Key_O), &TMainForm::onFileOpen);
+    // The menu shows the close action with its mnemonic, the toolbar without.
+    actFileClose = makeAction(u"actFileClose"_s, u"닫기(&C)"_s, u"닫기"_s, u"시설물 닫기"_s,
+                              ActionIcon::Close, {}, &TMainForm::onFileClose);
+    actFileExcelExport =
+        makeAction(u"actFileExcelExport"_s, u"엑셀로 내보내기"_s, u"엑셀로 내보내기"_s,
+                   u"엑셀로 출력"_s, ActionIcon::ExcelExport, {}, &TMainForm::onFileExcelExport);
+    actFileExit =
+        makeAction(u"actFileExit"_s, u"끝내기(&X)"_s, u"끝내기"_s, u"나가기"_s, ActionIcon::Exit,
+                   QKeySequence(Qt::CTRL | Qt::Key_X), &TMainForm::onFileExit);
+    actToolFcltInfo =
+        makeAction(u"actToolFcltInfo"_s, u"시설물정보"_s, u"시설물정보"_s, u"시설물 정보"_s,
+                   ActionIcon::FacilityInfo, {}, &TMainForm::onToolFcltInfo);
+    actToolSectionList =
+        makeAction(u"actToolSectionList"_s, u"부재 리스트"_s, u"부재 리스트"_s, u"부재리스트"_s,
+                   ActionIcon::MemberList, {}, &TMainForm::onToolSectionList);
+    actToolInspTimes =
+        makeAction(u"actToolInspTimes"_s, u"점검차수"_s, u"점검차수"_s, u"점검차수 관리"_s,
+                   ActionIcon::InspectionTimes, {}, &TMainForm::onToolInspTimes);
+    actToolDefectType =
+        makeAction(u"actToolDefectType"_s, u"손상종류"_s, u"손상종류"_s, u"손상종류"_s,
+                   ActionIcon::DefectTypes, {}, &TMainForm::onToolDefectType);
+    actHelpHelp = makeAction(u"actHelpHelp"_s, u"도움말(&H)"_s, u"도움말"_s, u"도움말"_s,
+                             ActionIcon::Help, {}, &TMainForm::onHelpHelp);
+    actHelpInfo = makeAction(u"actHelpInfo"_s, u"TAVO 정보"_s, u"TAVO 정보"_s, {},
+                             ActionIcon::About, {}, &TMainForm::onHelpInfo);
+}
+
+void TMainForm::createMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    QMenu* file = bar->addMenu(u"파일(&F)"_s);
+    file->setObjectName(u"mnuFile"_s);
+    file->addActions({actFileNew, actFileOpen, actFileClose});
+    file->addSeparator();
+    file->addAction(actFileExcelExport);
+    file->addSeparator();
+    file->addAction(actFileExit);
+
+    QMenu* tools = bar->addMenu(u"도구(&T)"_s);
+    tools->setObjectName(u"mnuTool"_s);
+    tools->addActions({actToolFcltInfo, actToolSectionList, actToolInspTimes});
+    tools->addSeparator();
+    tools->addAction(actToolDefectType);
+
+    QMenu* help = bar->addMenu(u"도움말(&H)"_s);
+    help->setObjectName(u"mnuHelp"_s);
+    help->addActions({actHelpHelp, actHelpInfo});
+}
+
+void TMainForm::createToolBar()
+{
+    QToolBar* bar = addToolBar(u"도구 모음"_s);
+    bar->setObjectName(u"tbMain"_s);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->toggleViewAction()->setEnabled(false);
+    bar->setIconSize(QSize(24, 24));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+    bar->addActions({actFileNew, actFileOpen, actFileClose});
+    bar->addSeparator();
+    bar->addActions({actFileExcelExport, actToolFcltInfo, actToolSectionList, actToolInspTimes});
+    bar->addSeparator();
+    bar->addAction(actToolDefectType);
+    bar->addSeparator();
+    bar->addAction(actFileExit);
+    bar->addSeparator();
+    bar->addAction(actHelpHelp);
+}
+
 bool TMainForm::start()
 {
-    m_store = tavo::openSettingsStore();
+    m_store = m_environment.openSettings();
     m_settings = tavo::loadSettings(*m_store);
+
     m_dataModule = new TMdbDataModule(this);
+    m_dataModule->setDatabasePath(m_environment.databasePath);
     if (!m_dataModule->Connect(0)) {
-        QMessageBox::information(this, windowTitle(), u"데이터베이스에 연결할 수 없습니다."_s);
+        Messages::information(u"데이터베이스에 연결할 수 없습니다."_s);
         delete m_dataModule;
         m_dataModule = nullptr;
+        // The window closes without ever being shown; its closing writes the settings.
         shutDown();
         return false;
     }
+
+    m_currentFacility = -1;
+    setActionState(false);
     return true;
 }
 
@@ -45,4 +189,161 @@ void TMainForm::shutDown()
     m_dataModule = nullptr;
     if (m_store)
         tavo::saveSettings(*m_store, m_settings);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // The exit action has asked its own question; a failed start asks nothing.
+    if (!m_shutDown && !m_exitConfirmed &&
+        !Messages::question(exitTitle, u"\r\n시스템을 종료하시겠습니까?\r\n"_s)) {
+        event->ignore();
+        return;
+    }
+    shutDown();
+    event->accept();
+}
+
+void TMainForm::loadCurrentFacilityRecord()
+{
+    tavo::loadFacilityRecord(sharedConnection(), m_currentFacility, m_facilityRecord);
+}
+
+void TMainForm::setActionState(bool facilityOpen)
+{
+    m_facilityOpen = facilityOpen;
+    actFileNew->setEnabled(!facilityOpen);
+    actFileOpen->setEnabled(!facilityOpen);
+    actFileClose->setEnabled(facilityOpen);
+    actFileExcelExport->setEnabled(facilityOpen);
+    actToolFcltInfo->setEnabled(facilityOpen);
+    actToolSectionList->setEnabled(facilityOpen);
+    actToolInspTimes->setEnabled(facilityOpen);
+    actToolDefectType->setEnabled(!facilityOpen);
+    actFileExit->setEnabled(true);
+    actHelpHelp->setEnabled(true);
+    actHelpInfo->setEnabled(true);
+}
+
+void TMainForm::closeFacilityData()
+{
+    m_facilityRecord = FacilityInfoData();
+    m_currentFacility = -1;
+}
+
+void TMainForm::closeActiveChild()
+{
+    // The current child rather than the active one: it stays current while the
+    // program itself is not the active application.
+    if (QMdiSubWindow* child = m_mdiArea->currentSubWindow())
+        child->close();
+}
+
+QSqlDatabase TMainForm::sharedConnection() const
+{
+    return m_dataModule ? m_dataModule->sharedConnection() : QSqlDatabase();
+}
+
+QMdiSubWindow* TMainForm::workspace() const
+{
+    // A closed workspace lingers hidden until its deferred deletion.
+    return m_workspace && !m_workspace->isHidden() ? m_workspace.data() : nullptr;
+}
+
+QMdiSubWindow* TMainForm::createWorkspace()
+{
+    if (QMdiSubWindow* open = workspace())
+        return open;
+    auto* content = new TWorkspacePlaceholderWidget(*this);
+    QMdiSubWindow* child = m_mdiArea->addSubWindow(content);
+    child->setObjectName(u"Workspace"_s);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->showMaximized();
+    m_mdiArea->setActiveSubWindow(child);
+    m_workspace = child;
+    return child;
+}
+
+void TMainForm::openFacility(int facilityId)
+{
+    if (m_currentFacility != -1)
+        closeFacilityData();
+    m_currentFacility = facilityId;
+    setActionState(true);
+    createWorkspace();
+}
+
+void TMainForm::runWithWorkspaceClosed(const std::function<void()>& body)
+{
+    const int facility = m_currentFacility;
+    closeActiveChild();
+    m_currentFacility = facility;
+    body();
+    createWorkspace();
+    setActionState(true);
+}
+
+void TMainForm::onFileNew()
+{
+    // The new-facility wizard comes here; on OK it reports "새 댐 정보가 등록되었습니다."
+    // in a box titled "시설물 등록" and leaves the new facility closed.
+}
+
+void TMainForm::onFileOpen()
+{
+    // The facility list comes here; on OK: openFacility(the FCLT_ID of its selected row).
+}
+
+void TMainForm::onFileClose()
+{
+    closeActiveChild();
+}
+
+void TMainForm::onFileExcelExport()
+{
+    if (m_mdiArea->subWindowList().size() != 1)
+        return;
+    // The Excel export of the workspace's facility and inspection time comes here.
+}
+
+void TMainForm::onFileExit()
+{
+    if (!Messages::question(exitTitle, u"\r\n시스템을 종료하시겠습니까?.\r\n"_s))
+        return;
+    m_exitConfirmed = true;
+    if (!close())
+        m_exitConfirmed = false;
+}
+
+void TMainForm::onToolFcltInfo()
+{
+    // runWithWorkspaceClosed around the facility information window on its
+    // facility page; on OK it stores the edited master data.
+}
+
+void TMainForm::onToolSectionList()
+{
+    // runWithWorkspaceClosed around the facility information window on its
+    // member page; on OK it stores the member tree, then the deletions.
+}
+
+void TMainForm::onToolInspTimes()
+{
+    // runWithWorkspaceClosed around the inspection times window.
+}
+
+void TMainForm::onToolDefectType()
+{
+    // The defect types window comes here, shown modally.
+}
+
+void TMainForm::onHelpHelp()
+{
+    if (!tavo::showManual(m_environment.manual))
+        Messages::plain(u"\r\nAdobe Reader를 설치하셔야 도움말을 보실 수 있습니다.\r\n"_s);
+}
+
+void TMainForm::onHelpInfo()
+{
+    TAboutForm about(this);
+    about.exec();
 }

@@ -1,27 +1,135 @@
 #pragma once
 
+#include "app/ManualViewer.h"
+#include "common/CommonData.h"
 #include "common/Settings.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <functional>
 #include <memory>
 
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
 class TMdbDataModule;
 
+namespace tavo {
+enum class ActionIcon;
+}
+
+// What the main window takes from its surroundings. The program runs with the
+// defaults; tests give their own settings file, database and manual viewer.
+struct MainFormEnvironment
+{
+    std::function<std::unique_ptr<QSettings>()> openSettings = tavo::openSettingsStore;
+    QString databasePath = TMdbDataModule::defaultDatabasePath();
+    tavo::ManualViewer manual;
+};
+
+// The frame of the program: it loads the settings and opens the database at
+// start, holds the open facility, offers every action through its menus and
+// toolbar, and hosts the evaluation workspace as its only child window.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(MainFormEnvironment environment = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Loads the settings and opens the database; false when the program must end.
+    // Loads the settings and connects to the database. When the database
+    // cannot be opened it says so, writes the settings back and returns false:
+    // the program must then end without showing the window.
     bool start();
 
+    // The FCLT_ID of the open facility, -1 when none is open.
+    int currentFacility() const { return m_currentFacility; }
+    void setCurrentFacility(int facilityId) { m_currentFacility = facilityId; }
+    FacilityInfoData& currentFacilityRecord() { return m_facilityRecord; }
+    const FacilityInfoData& currentFacilityRecord() const { return m_facilityRecord; }
+    // Reads the current facility's row into the current facility record.
+    void loadCurrentFacilityRecord();
+
+    // Enables the actions of one of the two states: facility open or not.
+    void setActionState(bool facilityOpen);
+    bool isFacilityOpen() const { return m_facilityOpen; }
+    // Releases the current facility record and sets the current facility to -1.
+    void closeFacilityData();
+    // Closes the active child window, if there is one.
+    void closeActiveChild();
+
+    // The one connection every window runs its statements on.
+    QSqlDatabase sharedConnection() const;
+    TMdbDataModule* dataModule() const { return m_dataModule; }
+    QMdiArea* mdiArea() const { return m_mdiArea; }
+
+    // Creates the evaluation workspace for the current facility as the only
+    // child window, maximised. Closing it closes the facility.
+    QMdiSubWindow* createWorkspace();
+    // The workspace while it is open, nullptr otherwise.
+    QMdiSubWindow* workspace() const;
+
+    // Makes facilityId the current facility, enters the facility-open state and
+    // shows its workspace: what opening a facility from the list does.
+    void openFacility(int facilityId);
+
+    // Closes the workspace while keeping the current facility, runs body (a
+    // modal window that works on the facility), then creates the workspace
+    // again from fresh data and enters the facility-open state.
+    void runWithWorkspaceClosed(const std::function<void()>& body);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // No context menu that would hide the toolbar.
+    QMenu* createPopupMenu() override { return nullptr; }
+
+private slots:
+    void onFileNew();
+    void onFileOpen();
+    void onFileClose();
+    void onFileExcelExport();
+    void onFileExit();
+    void onToolFcltInfo();
+    void onToolSectionList();
+    void onToolInspTimes();
+    void onToolDefectType();
+    void onHelpHelp();
+    void onHelpInfo();
+
 private:
+    QAction* makeAction(const QString& name, const QString& text, const QString& iconText,
+                        const QString& hint, tavo::ActionIcon icon, const QKeySequence& shortcut,
+                        void (TMainForm::*slot)());
+    void createActions();
+    void createMenus();
+    void createToolBar();
     void shutDown();
 
+    MainFormEnvironment m_environment;
     std::unique_ptr<QSettings> m_store;
     TavoSettings m_settings;
     TMdbDataModule* m_dataModule = nullptr;
+
+    int m_currentFacility = -1;
+    FacilityInfoData m_facilityRecord;
+    bool m_facilityOpen = false;
+
+    QMdiArea* m_mdiArea = nullptr;
+    QPointer<QMdiSubWindow> m_workspace;
+
+    QAction* actFileNew = nullptr;
+    QAction* actFileOpen = nullptr;
+    QAction* actFileClose = nullptr;
+    QAction* actFileExcelExport = nullptr;
+    QAction* actFileExit = nullptr;
+    QAction* actToolFcltInfo = nullptr;
+    QAction* actToolSectionList = nullptr;
+    QAction* actToolInspTimes = nullptr;
+    QAction* actToolDefectType = nullptr;
+    QAction* actHelpHelp = nullptr;
+    QAction* actHelpInfo = nullptr;
+
+    bool m_exitConfirmed = false; // the exit action has asked already
     bool m_shutDown = false;
 };

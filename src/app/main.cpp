@@ -1,5 +1,7 @@
+#include "app/Artwork.h"
 #include "app/MainForm.h"
 #include "common/Fonts.h"
+#include "common/MessageBoxUi.h"
 
 #include <QApplication>
 
@@ -10,11 +12,20 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(u"BRANEK"_s);
     QCoreApplication::setApplicationName(u"TAVO"_s);
+    QApplication::setWindowIcon(tavo::programIcon());
     tavo::installKoreanFontSubstitutes();
 
-    TMainForm mainForm;
-    if (!mainForm.start())
-        return 0;
-    mainForm.showMaximized();
-    return app.exec();
+    tavo::MessageBoxSink messageBoxes;
+    tavo::Messages::setSink(&messageBoxes);
+
+    int result = 0;
+    {
+        TMainForm mainForm;
+        if (mainForm.start()) {
+            mainForm.showMaximized();
+            result = app.exec();
+        }
+    }
+    tavo::Messages::setSink(nullptr);
+    return result;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+
+namespace tavo {
+
+// The pictures of the main window's actions, drawn in code so that they need
+// no image files and stay sharp at every size.
+enum class ActionIcon
+{
+    NewFacility,
+    Open,
+    Close,
+    ExcelExport,
+    Exit,
+    FacilityInfo,
+    MemberList,
+    InspectionTimes,
+    DefectTypes,
+    Help,
+    About,
+};
+
+QIcon actionIcon(ActionIcon which);
+
+// The program's own icon: a dam on a blue tile.
+QIcon programIcon();
+
+// The about box picture at its natural size (412 by 208): the program's name
+// over a reservoir and a gravity dam.
+QImage aboutPicture();
+
+} // namespace tavo

@@ -1,0 +1,396 @@
+#include "app/AboutForm.h"
+#include "app/MainForm.h"
+#include "db/SqlStatement.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+using tavo::test::ScriptedMessages;
+
+namespace {
+
+const QStringList allActions = {
+    u"actFileNew"_s,        u"actFileOpen"_s,     u"actFileClose"_s,       u"actFileExcelExport"_s,
+    u"actFileExit"_s,       u"actToolFcltInfo"_s, u"actToolSectionList"_s, u"actToolInspTimes"_s,
+    u"actToolDefectType"_s, u"actHelpHelp"_s,     u"actHelpInfo"_s,
+};
+
+QAction* action(const TMainForm& form, const QString& name)
+{
+    auto* found = form.findChild<QAction*>(name);
+    if (!found)
+        qFatal("no action %s", qPrintable(name));
+    return found;
+}
+
+// "caption, caption | caption": the entries of a menu or toolbar in order.
+QString describe(const QList<QAction*>& actions)
+{
+    QString text;
+    for (const QAction* a : actions) {
+        if (a->isSeparator())
+            text += u" |"_s;
+        else
+            text += (text.isEmpty() || text.endsWith(u'|') ? u" "_s : u", "_s) + a->text();
+    }
+    return text.trimmed();
+}
+
+void flushDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void insertFacility(const QSqlDatabase& db, int id, const QString& name)
+{
+    tavo::SqlStatement(db, u"INSERT INTO FCLT_INFO (FCLT_ID, FCLT_NAME, FCLT_TYPE_NAME, REG_DATE) "
+                           "VALUES (:FCLT_ID, :FCLT_NAME, :FCLT_TYPE_NAME, :REG_DATE)"_s)
+        .bind(u":FCLT_ID"_s, id)
+        .bind(u":FCLT_NAME"_s, name)
+        .bind(u":FCLT_TYPE_NAME"_s, u"중력식 콘크리트댐"_s)
+        .bind(u":REG_DATE"_s, u"20070315143000"_s)
+        .exec();
+}
+
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<tavo::test::ScratchDb> m_db;
+
+    QString iniPath() const { return m_dir->filePath(u"TAVO.ini"_s); }
+
+    // Settings in a file of the test's own; no manual reader unless a test says so.
+    MainFormEnvironment environment(const QString& databasePath) const
+    {
+        MainFormEnvironment env;
+        const QString ini = iniPath();
+        env.openSettings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
+        env.databasePath = databasePath;
+        env.manual.path = m_dir->filePath(u"Help/Manual.pdf"_s);
+        env.manual.readerAvailable = [] { return false; };
+        env.manual.open = [](const QUrl&) { return false; };
+        return env;
+    }
+
+    // A main window started on a scratch database holding facility 7.
+    std::unique_ptr<TMainForm> startedForm()
+    {
+        m_db = std::make_unique<tavo::test::ScratchDb>(u"sqlite"_s);
+        insertFacility(m_db->db(), 7, u"  가람댐 "_s);
+        auto form = std::make_unique<TMainForm>(environment(m_db->sqlitePath()));
+        if (!form->start())
+            qFatal("the main window did not start on a scratch database");
+        form->show();
+        return form;
+    }
+
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup()
+    {
+        flushDeletions();
+        m_db.reset();
+        m_dir.reset();
+    }
+
+    void menusAndToolbarInOrder()
+    {
+        TMainForm form(environment({}));
+        QStringList menus;
+        for (QAction* entry : form.menuBar()->actions())
+            menus << entry->text() + u": "_s + describe(entry->menu()->actions());
+        QCOMPARE(
+            menus,
+            QStringList({
+                u"파일(&F): 새시설물(&F), 열기(&O)..., 닫기(&C) | 엑셀로 내보내기 | 끝내기(&X)"_s,
+                u"도구(&T): 시설물정보, 부재 리스트, 점검차수 | 손상종류"_s,
+                u"도움말(&H): 도움말(&H), TAVO 정보"_s,
+            }));
+
+        const QList<QToolBar*> bars = form.findChildren<QToolBar*>();
+        QCOMPARE(bars.size(), 1);
+        QCOMPARE(describe(bars.first()->actions()),
+                 u"새시설물(&F), 열기(&O)..., 닫기(&C) | 엑셀로 내보내기, 시설물정보, 부재 리스트, "
+                 "점검차수 | 손상종류 | 끝내기(&X) | 도움말(&H)"_s);
+        // Not customisable: fixed in place and no menu to hide it.
+        QVERIFY(!bars.first()->isMovable());
+        QVERIFY(!bars.first()->isFloatable());
+        QCOMPARE(static_cast<QMainWindow&>(form).createPopupMenu(), nullptr);
+    }
+
+    void actionEnablement_data()
+    {
+        QTest::addColumn<bool>("facilityOpen");
+        QTest::addColumn<QStringList>("enabled");
+        const QStringList always = {u"actFileExit"_s, u"actHelpHelp"_s, u"actHelpInfo"_s};
+        QTest::newRow("no facility open")
+            << false
+            << always + QStringList{u"actFileNew"_s, u"actFileOpen"_s, u"actToolDefectType"_s};
+        QTest::newRow("facility open")
+            << true
+            << always + QStringList{u"actFileClose"_s, u"actFileExcelExport"_s,
+                                    u"actToolFcltInfo"_s, u"actToolSectionList"_s,
+                                    u"actToolInspTimes"_s};
+    }
+    void actionEnablement()
+    {
+        QFETCH(bool, facilityOpen);
+        QFETCH(QStringList, enabled);
+        TMainForm form(environment({}));
+        // From the other state, so that every action has to change.
+        form.setActionState(!facilityOpen);
+        form.setActionState(facilityOpen);
+        QCOMPARE(form.isFacilityOpen(), facilityOpen);
+        for (const QString& name : allActions)
+            QVERIFY2(action(form, name)->isEnabled() == enabled.contains(name), qPrintable(name));
+    }
+
+    void startWithoutDatabase()
+    {
+        {
+            // Values that loading replaces by defaults, so that a written-back file differs.
+            QSettings seed(iniPath(), QSettings::IniFormat);
+            seed.setValue(u"Program/gridtype"_s, u"x"_s);
+            seed.setValue(u"Program/font/bold"_s, u"yes"_s);
+        }
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        ScriptedMessages messages;
+        {
+            TMainForm form(environment(TMdbDataModule::defaultDatabasePath()));
+            const bool started = form.start();
+            QDir::setCurrent(previous);
+            QVERIFY(!started);
+            QCOMPARE(form.dataModule(), nullptr);
+            // Closing what never started asks nothing (an unscripted question fails).
+            form.close();
+        }
+        QCOMPARE(messages.shown().size(), 1);
+        QCOMPARE(messages.shown().first().kind, tavo::MessageKind::Information);
+        QCOMPARE(messages.lastText(), u"데이터베이스에 연결할 수 없습니다."_s);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+
+        QSettings written(iniPath(), QSettings::IniFormat);
+        QCOMPARE(written.allKeys().size(), 16);
+        QCOMPARE(written.value(u"Program/gridtype"_s).toString(), u"2"_s);
+        QCOMPARE(written.value(u"Program/font/bold"_s).toString(), u"N"_s);
+    }
+
+    void startWithDatabase()
+    {
+        ScriptedMessages messages;
+        auto form = startedForm();
+        QVERIFY(messages.shown().isEmpty());
+        QCOMPARE(form->currentFacility(), -1);
+        QVERIFY(!form->isFacilityOpen());
+        QVERIFY(action(*form, u"actFileOpen"_s)->isEnabled());
+        QVERIFY(form->sharedConnection().isOpen());
+        QVERIFY(form->dataModule()->connected());
+    }
+
+    void exitAsksOnce_data()
+    {
+        QTest::addColumn<bool>("byAction");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question");
+        const QString viaAction = u"\r\n시스템을 종료하시겠습니까?.\r\n"_s;
+        const QString viaFrame = u"\r\n시스템을 종료하시겠습니까?\r\n"_s;
+        QTest::newRow("exit action, No") << true << false << viaAction;
+        QTest::newRow("exit action, Yes") << true << true << viaAction;
+        QTest::newRow("close control, No") << false << false << viaFrame;
+        QTest::newRow("close control, Yes") << false << true << viaFrame;
+    }
+    void exitAsksOnce()
+    {
+        QFETCH(bool, byAction);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
+        ScriptedMessages messages;
+        auto form = startedForm();
+        messages.answer(yes);
+        if (byAction)
+            action(*form, u"actFileExit"_s)->trigger();
+        else
+            form->windowHandle()->close();
+
+        QCOMPARE(messages.shown().size(), 1);
+        QVERIFY(messages.shown().first().question);
+        QCOMPARE(messages.shown().first().title, u"시스템 종료"_s);
+        QCOMPARE(messages.lastText(), question);
+        QCOMPARE(form->isVisible(), !yes);
+        // Only a closed window lets the database go.
+        QCOMPARE(form->dataModule() == nullptr, yes);
+    }
+
+    void facilityWorkspace_data()
+    {
+        QTest::addColumn<bool>("byCloseAction");
+        QTest::newRow("close action") << true;
+        QTest::newRow("workspace's own close control") << false;
+    }
+    void facilityWorkspace()
+    {
+        QFETCH(bool, byCloseAction);
+        auto form = startedForm();
+        form->openFacility(7);
+        QCOMPARE(form->currentFacility(), 7);
+        QCOMPARE(form->currentFacilityRecord().id, 7);
+        QCOMPARE(form->currentFacilityRecord().name, u"가람댐"_s);
+        QVERIFY(form->isFacilityOpen());
+        QCOMPARE(form->mdiArea()->subWindowList().size(), 1);
+        QMdiSubWindow* workspace = form->workspace();
+        QVERIFY(workspace);
+        QVERIFY(workspace->isMaximized());
+
+        if (byCloseAction)
+            action(*form, u"actFileClose"_s)->trigger();
+        else
+            workspace->close();
+        flushDeletions();
+        QCOMPARE(form->currentFacility(), -1);
+        QCOMPARE(form->currentFacilityRecord().id, -1);
+        QVERIFY(form->currentFacilityRecord().name.isEmpty());
+        QVERIFY(!form->isFacilityOpen());
+        QVERIFY(action(*form, u"actFileOpen"_s)->isEnabled());
+        QVERIFY(form->mdiArea()->subWindowList().isEmpty());
+        QCOMPARE(form->workspace(), nullptr);
+    }
+
+    void toolWindowRunsWithWorkspaceClosed()
+    {
+        auto form = startedForm();
+        form->openFacility(7);
+        QPointer<QMdiSubWindow> before = form->workspace();
+        bool ran = false;
+        form->runWithWorkspaceClosed([&] {
+            ran = true;
+            QCOMPARE(form->workspace(), nullptr);
+            QCOMPARE(form->currentFacility(), 7);
+        });
+        flushDeletions();
+        QVERIFY(ran);
+        QVERIFY(before.isNull());
+        QCOMPARE(form->mdiArea()->subWindowList().size(), 1);
+        QVERIFY(form->workspace()->isMaximized());
+        QCOMPARE(form->currentFacility(), 7);
+        QCOMPARE(form->currentFacilityRecord().name, u"가람댐"_s);
+        QVERIFY(form->isFacilityOpen());
+    }
+
+    void help_data()
+    {
+        QTest::addColumn<bool>("manualExists");
+        QTest::addColumn<bool>("readerAvailable");
+        QTest::newRow("no PDF handler") << true << false;
+        QTest::newRow("no manual") << false << true;
+        QTest::newRow("manual and handler") << true << true;
+    }
+    void help()
+    {
+        QFETCH(bool, manualExists);
+        QFETCH(bool, readerAvailable);
+        MainFormEnvironment env = environment({});
+        if (manualExists) {
+            QVERIFY(QDir().mkpath(QFileInfo(env.manual.path).path()));
+            QFile file(env.manual.path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("%PDF-1.4\n");
+        }
+        QList<QUrl> opened;
+        env.manual.readerAvailable = [readerAvailable] { return readerAvailable; };
+        env.manual.open = [&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        const QString manualPath = env.manual.path;
+        ScriptedMessages messages;
+        TMainForm form(std::move(env));
+        action(form, u"actHelpHelp"_s)->trigger();
+
+        if (manualExists && readerAvailable) {
+            QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(manualPath)});
+            QVERIFY(messages.shown().isEmpty());
+        } else {
+            QVERIFY(opened.isEmpty());
+            QCOMPARE(
+                messages.texts(),
+                QStringList{u"\r\nAdobe Reader를 설치하셔야 도움말을 보실 수 있습니다.\r\n"_s});
+        }
+    }
+
+    void aboutBoxCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QPoint>("where");
+        QTest::newRow("Escape") << u"key"_s << QPoint();
+        QTest::newRow("click in the middle") << u"click"_s << QPoint(206, 104);
+        QTest::newRow("click at the corner") << u"click"_s << QPoint(1, 206);
+    }
+    void aboutBoxCloses()
+    {
+        QFETCH(QString, how);
+        QFETCH(QPoint, where);
+        TAboutForm about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        auto* picture = about.findChild<QLabel*>();
+        QVERIFY(picture);
+        QCOMPARE(picture->geometry(), about.rect());
+        if (how == u"key"_s)
+            QTest::keyClick(&about, Qt::Key_Escape);
+        else
+            QTest::mouseClick(about.childAt(where) ? about.childAt(where) : &about, Qt::LeftButton,
+                              {}, where);
+        QVERIFY(!about.isVisible());
+    }
+
+    void aboutActionShowsModalBoxCentred()
+    {
+        TMainForm form(environment({}));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QString caption;
+        QSize size;
+        QPoint centre;
+        QTimer::singleShot(0, &form, [&] {
+            auto* about = qobject_cast<TAboutForm*>(QApplication::activeModalWidget());
+            if (!about)
+                return;
+            caption = about->windowTitle();
+            size = about->size();
+            centre = about->frameGeometry().center();
+            QTest::keyClick(about, Qt::Key_Escape);
+        });
+        // Should the box not close, end it rather than hang.
+        QTimer::singleShot(5000, &form, [] {
+            if (auto* about = qobject_cast<TAboutForm*>(QApplication::activeModalWidget()))
+                about->reject();
+        });
+        action(form, u"actHelpInfo"_s)->trigger();
+
+        QCOMPARE(caption, u"TAVO는..."_s);
+        QCOMPARE(size, QSize(412, 208));
+        QVERIFY((centre - form.frameGeometry().center()).manhattanLength() <= 2);
+        QVERIFY(form.findChildren<TAboutForm*>().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
