@@ -24,6 +24,8 @@ const std::vector<Command>& commands()
     static const std::vector<Command> list = [] {
         std::vector<Command> l;
         addInitDbCommand(l);
+        addDemoCommand(l);
+        addEvalCommands(l);
         return l;
     }();
     return list;

@@ -1,0 +1,56 @@
+#include "cli/Commands.h"
+
+#include "db/DbError.h"
+#include "db/MdbDataModule.h"
+#include "reference/DemoDam.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavo::cli {
+
+namespace {
+
+int runDemo(const CliOptions& options)
+{
+    DemoDamOptions demo;
+    if (options.has(u"members"_s) &&
+        (!options.intValue(u"members"_s, demo.members) || demo.members < 1)) {
+        err() << u"--members needs a whole number of at least 1"_s << Qt::endl;
+        return Refused;
+    }
+    if (options.has(u"seed"_s)) {
+        bool ok = false;
+        demo.seed = options.value(u"seed"_s).toUInt(&ok);
+        if (!ok) {
+            err() << u"--seed needs a whole number from 0 to 4294967295"_s << Qt::endl;
+            return Refused;
+        }
+    }
+
+    TMdbDataModule module;
+    if (!openDatabase(options, module))
+        return Error;
+    try {
+        const DemoDamSummary summary = createDemoDam(module.sharedConnection(), demo);
+        // The identifier alone on stdout, so that scripts can take it.
+        out() << summary.facilityId << Qt::endl;
+    } catch (const DbError& e) {
+        err() << u"데이터베이스 오류발생"_s << e.text() << Qt::endl;
+        return Error;
+    }
+    return Done;
+}
+
+} // namespace
+
+void addDemoCommand(std::vector<Command>& list)
+{
+    list.push_back({u"demo"_s,
+                    u"demo [--db PATH | --server] [--members N] [--seed S]"_s,
+                    u"adds a demonstration dam with inspection times, defect types and defects; "
+                    "prints its facility id"_s,
+                    {{u"db"_s, u"members"_s, u"seed"_s}, {u"server"_s}},
+                    runDemo});
+}
+
+} // namespace tavo::cli
