@@ -25,7 +25,6 @@ const std::vector<Command>& commands()
         std::vector<Command> l;
         addInitDbCommand(l);
         addDemoCommand(l);
-        addEvalCommands(l);
         return l;
     }();
     return list;
