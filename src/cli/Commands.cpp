@@ -25,6 +25,7 @@ const std::vector<Command>& commands()
         std::vector<Command> l;
         addInitDbCommand(l);
         addDemoCommand(l);
+        addEvalCommands(l);
         return l;
     }();
     return list;

@@ -32,5 +32,6 @@ bool openDatabase(const CliOptions& options, TMdbDataModule& module);
 // The commands added by each subsystem register here.
 void addInitDbCommand(std::vector<Command>& list);
 void addDemoCommand(std::vector<Command>& list);
+void addEvalCommands(std::vector<Command>& list);
 
 } // namespace tavo::cli

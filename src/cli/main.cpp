@@ -1,6 +1,8 @@
 #include "cli/Commands.h"
 #include "common/Fonts.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 using namespace Qt::StringLiterals;
@@ -20,8 +22,26 @@ void printHelp()
 
 } // namespace
 
+#ifdef Q_OS_UNIX
+// Platform: without a session (cron, CI) Linux has no runtime folder and Qt
+// warns about it on every run; give it a private one in the temporary folder.
+static void ensureRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QString user = qEnvironmentVariable("USER", u"user"_s);
+    const QString dir = QDir::tempPath() + u"/tavo-runtime-"_s + user;
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
+}
+#else
+static void ensureRuntimeDir() {}
+#endif
+
 int main(int argc, char* argv[])
 {
+    ensureRuntimeDir();
     // Reports are drawn with fonts, which needs a GUI application, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
