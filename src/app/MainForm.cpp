@@ -2,7 +2,7 @@
 
 #include "app/AboutForm.h"
 #include "app/Artwork.h"
-#include "app/WorkspacePlaceholderWidget.h"
+#include "evaluation/EvalManageForm.h"
 #include "common/FacilityRecord.h"
 #include "common/Messages.h"
 #include "db/MdbDataModule.h"
@@ -253,7 +253,11 @@ QMdiSubWindow* TMainForm::createWorkspace()
 {
     if (QMdiSubWindow* open = workspace())
         return open;
-    auto* content = new TWorkspacePlaceholderWidget(*this);
+    auto* content = new TEvalManageForm(sharedConnection(), m_currentFacility, &m_facilityRecord);
+    connect(content, &TEvalManageForm::closed, this, [this] {
+        closeFacilityData();
+        setActionState(false);
+    });
     QMdiSubWindow* child = m_mdiArea->addSubWindow(content);
     child->setObjectName(u"Workspace"_s);
     child->setAttribute(Qt::WA_DeleteOnClose);

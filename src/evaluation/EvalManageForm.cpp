@@ -7,6 +7,10 @@
 #include "db/DbError.h"
 #include "evaluation/Step1PageWidget.h"
 #include "evaluation/Step2PageWidget.h"
+#include "evaluation/Step3PageWidget.h"
+#include "evaluation/Step4PageWidget.h"
+#include "evaluation/Step5PageWidget.h"
+#include "evaluation/Step6PageWidget.h"
 #include "evaluation/Workspace.h"
 #include "reference/DefectTypes.h"
 #include "reference/InspectionTimes.h"
@@ -29,23 +33,6 @@ using namespace tavo;
 
 namespace {
 
-// A step table whose page shows the header only.
-class HeaderStepPage : public EvalStepPage
-{
-public:
-    HeaderStepPage(const QString& nameCaption, const QString& sourceCaption, QWidget* parent)
-        : EvalStepPage(parent)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(buildHeader(nameCaption, sourceCaption));
-        layout->addStretch();
-    }
-    void load(EvalSession&) override {}
-    void save(EvalSession&) override {}
-    void clearTable() override {}
-};
-
 const QString noInspectionMessage = u"등록된 점검차수가 없습니다. \r\n점검차수 입력 후 사용하세요."_s;
 
 } // namespace
@@ -54,7 +41,6 @@ TEvalManageForm::TEvalManageForm(const QSqlDatabase& db, int facilityId,
                                  FacilityInfoData* facilityRecord, QWidget* parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     m_session.db = db;
     m_session.facilityId = facilityId;
     buildUi();
@@ -198,15 +184,18 @@ void TEvalManageForm::buildUi()
     m_memberTabs->addTab(m_step2, u"개별부재 상태평가표 [2단계 평가표]"_s);
     m_levels->addWidget(m_memberTabs);
 
-    const QList<std::tuple<QString, QString, QString>> upper = {
-        {u"복합부재 상태평가표 [3단계 평가표]"_s, u"복합부재명"_s, u"2단계 표번호"_s},
-        {u"개별시설 종합평가표 [4단계 평가표]"_s, u"개별시설명"_s, u"3단계 표번호"_s},
-        {u"복합시설 종합평가표 [5단계 평가표]"_s, u"복합시설명"_s, u"4단계 표번호"_s},
-        {u"통합시설 종합평가표 [6단계 평가표]"_s, u"통합시설명"_s, u"5단계 표번호"_s},
+    m_step3 = new Step3PageWidget;
+    m_step4 = new Step4PageWidget;
+    m_step5 = new Step5PageWidget;
+    m_step6 = new Step6PageWidget;
+    const QList<std::pair<EvalStepPage*, QString>> upper = {
+        {m_step3, u"복합부재 상태평가표 [3단계 평가표]"_s},
+        {m_step4, u"개별시설 종합평가표 [4단계 평가표]"_s},
+        {m_step5, u"복합시설 종합평가표 [5단계 평가표]"_s},
+        {m_step6, u"통합시설 종합평가표 [6단계 평가표]"_s},
     };
-    for (const auto& [tab, nameCaption, sourceCaption] : upper) {
+    for (const auto& [page, tab] : upper) {
         auto* tabs = new QTabWidget(m_levels);
-        auto* page = new HeaderStepPage(nameCaption, sourceCaption, tabs);
         tabs->addTab(page, tab);
         m_levels->addWidget(tabs);
         m_levelTabs << tabs;
@@ -227,7 +216,9 @@ void TEvalManageForm::buildUi()
     connect(m_memberTabs, &QTabWidget::currentChanged, this, &TEvalManageForm::onMemberTabChanged);
     connect(m_batch, &QPushButton::clicked, this, &TEvalManageForm::runBatch);
     connect(m_print, &QPushButton::clicked, this, &TEvalManageForm::printRequested);
-    for (EvalStepPage* page : {static_cast<EvalStepPage*>(m_step1), static_cast<EvalStepPage*>(m_step2)}) {
+    QList<EvalStepPage*> pages = {m_step1, m_step2};
+    pages << m_upperPages;
+    for (EvalStepPage* page : pages) {
         connect(page, &EvalStepPage::saveRequested, this, [this] {
             saveShownTable();
             showCurrentNode();
@@ -358,6 +349,8 @@ void TEvalManageForm::showCurrentNode()
     const int step = 5 - level + 1; // the step of the node's own table: 6 at the facility
     const int insp = m_session.inspTimeId();
 
+    if (level == Level::IndividualFacility)
+        m_step4->showFirstTab();
     if (level == Level::IndividualMember) {
         m_levels->setCurrentIndex(0);
         m_step1->setHeader(node.name, tableNumber(1, node.name, node.id), QString());
