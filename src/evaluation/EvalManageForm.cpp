@@ -357,7 +357,7 @@ void TEvalManageForm::showCurrentNode()
         m_step2->setHeader(node.name, tableNumber(2, node.name, node.id),
                            tableNumber(1, node.name, node.id));
     } else {
-        m_levels->setCurrentIndex(4 - level - 1 + 1);
+        m_levels->setCurrentIndex(3 - level);
         QString sources;
         try {
             sources = sourceTableNumbers(m_session.db, level, node.id, insp);
