@@ -1,6 +1,7 @@
 #include "reference/DefectTypes.h"
 
 #include "common/CommonUtils.h"
+#include "common/DefectTypeRows.h"
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
@@ -30,16 +31,8 @@ QStringList defectEvalTypes()
 
 std::vector<DftTypeData> loadDefectTypes(const QSqlDatabase& db)
 {
-    std::vector<DftTypeData> rows;
-    try {
-        SqlStatement q(db, u"SELECT * FROM DEFECT_TYPE ORDER BY DEFECT_TYPE_ID ASC "_s);
-        q.exec();
-        while (q.next())
-            rows.push_back(readRow(q));
-    } catch (const DbError&) {
-        // The list shows what was read before the failure.
-    }
-    return rows;
+    // The window's list is the shared defect-type list.
+    return loadDefectTypeRows(db);
 }
 
 std::optional<DftTypeData> loadDefectType(const QSqlDatabase& db, int defectTypeId)
