@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
+#include "facility/DateMask.h"
 
 using namespace Qt::StringLiterals;
 
@@ -152,14 +153,11 @@ QString inspectionDateText(const QDateTime& value)
 
 QDateTime inspectionDateFromText(const QString& text)
 {
-    // The dialog lays the text into a 14-digit mask: extra characters fall off.
-    const QString digits = text.left(14);
-    if (digits.size() != 14)
+    // Read the way the dialog reads it: laid into the date mask, extra
+    // characters falling off.
+    QString digits;
+    if (!storedFromMask(maskFromStored(text), digits))
         return {};
-    for (const QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return {};
-    }
     return QDateTime::fromString(digits, DateFormat);
 }
 
