@@ -33,7 +33,8 @@ using namespace tavo;
 
 namespace {
 
-const QString noInspectionMessage = u"등록된 점검차수가 없습니다. \r\n점검차수 입력 후 사용하세요."_s;
+const QString noInspectionMessage =
+    u"등록된 점검차수가 없습니다. \r\n점검차수 입력 후 사용하세요."_s;
 
 } // namespace
 
@@ -382,7 +383,8 @@ void TEvalManageForm::runBatch()
         progress.setLabelText(u"일괄 계산 중입니다... (%1)"_s.arg(rows));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    runBatchCalculation(m_session.db, m_session.context(), m_session.factors, m_session.status, tick);
+    runBatchCalculation(m_session.db, m_session.context(), m_session.factors, m_session.status,
+                        tick);
     progress.reset();
     refreshStepStatus();
     if (m_session.node)

@@ -17,6 +17,10 @@ namespace tavo {
 class EvalStepPage;
 class Step1PageWidget;
 class Step2PageWidget;
+class Step3PageWidget;
+class Step4PageWidget;
+class Step5PageWidget;
+class Step6PageWidget;
 } // namespace tavo
 
 // The evaluation workspace of one facility: the header with the facility and
@@ -40,6 +44,10 @@ public:
     QStackedWidget* levelPages() const { return m_levels; }
     tavo::Step1PageWidget* step1Page() const { return m_step1; }
     tavo::Step2PageWidget* step2Page() const { return m_step2; }
+    tavo::Step3PageWidget* step3Page() const { return m_step3; }
+    tavo::Step4PageWidget* step4Page() const { return m_step4; }
+    tavo::Step5PageWidget* step5Page() const { return m_step5; }
+    tavo::Step6PageWidget* step6Page() const { return m_step6; }
     // The page of the current node's table (the active tab on level page 1).
     tavo::EvalStepPage* shownPage() const;
 
@@ -96,5 +104,9 @@ private:
     QList<QTabWidget*> m_levelTabs; // level pages 2..5
     tavo::Step1PageWidget* m_step1 = nullptr;
     tavo::Step2PageWidget* m_step2 = nullptr;
+    tavo::Step3PageWidget* m_step3 = nullptr;
+    tavo::Step4PageWidget* m_step4 = nullptr;
+    tavo::Step5PageWidget* m_step5 = nullptr;
+    tavo::Step6PageWidget* m_step6 = nullptr;
     QList<tavo::EvalStepPage*> m_upperPages; // steps 3..6
 };
