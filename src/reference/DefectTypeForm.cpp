@@ -1,0 +1,151 @@
+#include "reference/DefectTypeForm.h"
+
+#include "common/DefectTypeGridUi.h"
+#include "common/GridWidget.h"
+#include "common/Messages.h"
+#include "db/DbError.h"
+#include "reference/DefectTypeNewForm.h"
+#include "reference/DefectTypes.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using tavo::GridColumn;
+using tavo::GridWidget;
+
+TDefectTypeForm::TDefectTypeForm(const QSqlDatabase& db, QWidget* parent)
+    : QDialog(parent), m_db(db)
+{
+    setObjectName(u"DefectTypeForm"_s);
+    setWindowTitle(u"손상 타입"_s);
+    setFixedSize(539, 311);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(u"pnlDefectTypes"_s);
+    panel->setFrameShape(QFrame::StyledPanel);
+
+    m_grid = new GridWidget(panel);
+    m_grid->setObjectName(u"ngDefectType"_s);
+    GridColumn mark{.caption = u"선택"_s, .kind = tavo::ColumnKind::Check, .width = 40};
+    mark.alignment = Qt::AlignCenter;
+    GridColumn name{.caption = u"손상명"_s, .width = 178};
+    GridColumn unit{.caption = u"단위"_s};
+    unit.alignment = Qt::AlignCenter;
+    GridColumn evalType = unit;
+    evalType.caption = u"평가유형"_s;
+    GridColumn id = unit;
+    id.caption = u"DEFECT_TYPE_ID"_s;
+    m_grid->setColumns({mark, name, unit, evalType, id});
+    m_grid->setRowSelection(true);
+    m_grid->setMarkColumn(ColMark, GridWidget::MarkMode::Toggle);
+    m_grid->view()->setShowGrid(true);
+
+    auto button = [](const QString& caption, const QString& name, QWidget* parent) {
+        auto* b = new QPushButton(caption, parent);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton* add = button(u"새 손상(&N)"_s, u"btnNew"_s, panel);
+    QPushButton* edit = button(u"수 정(&E)"_s, u"btnEdit"_s, panel);
+    QPushButton* remove = button(u"삭 제(&D)"_s, u"btnDelete"_s, panel);
+    QPushButton* ok = button(u"확 인(&O)"_s, u"btnOK"_s, this);
+    QPushButton* cancel = button(u"취 소(&C)"_s, u"btnCancel"_s, this);
+    connect(add, &QPushButton::clicked, this, &TDefectTypeForm::newDefectType);
+    connect(edit, &QPushButton::clicked, this, &TDefectTypeForm::editDefectType);
+    connect(remove, &QPushButton::clicked, this, &TDefectTypeForm::deleteDefectType);
+    connect(ok, &QPushButton::clicked, this, &TDefectTypeForm::accept);
+    connect(cancel, &QPushButton::clicked, this, &TDefectTypeForm::reject);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(add);
+    side->addWidget(edit);
+    side->addWidget(remove);
+    side->addStretch();
+    auto* panelLayout = new QHBoxLayout(panel);
+    panelLayout->addWidget(m_grid, 1);
+    panelLayout->addLayout(side);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel, 1);
+    layout->addLayout(buttons);
+
+    reload();
+}
+
+void TDefectTypeForm::setDialogRunner(DialogRunner runner)
+{
+    m_runner = std::move(runner);
+}
+
+void TDefectTypeForm::reload()
+{
+    tavo::fillDefectTypeGrid(*m_grid, m_db);
+}
+
+int TDefectTypeForm::idOfRow(int row) const
+{
+    return m_grid->cellText(row, ColId).toInt();
+}
+
+bool TDefectTypeForm::runDialog(TDefectTypeNewForm& dialog)
+{
+    return m_runner ? m_runner(dialog) : dialog.exec() == QDialog::Accepted;
+}
+
+void TDefectTypeForm::newDefectType()
+{
+    TDefectTypeNewForm dialog(m_db, TDefectTypeNewForm::Mode::New, -1, this);
+    if (runDialog(dialog)) {
+        try {
+            // Allocated only after OK, so a cancelled dialog takes nothing.
+            tavo::insertDefectType(m_db, tavo::nextDefectTypeId(m_db), dialog.fields());
+        } catch (const tavo::DbError& e) {
+            tavo::Messages::databaseError(e.text());
+        }
+    }
+    reload();
+}
+
+void TDefectTypeForm::editDefectType()
+{
+    const int row = m_grid->markedRow();
+    if (row < 0)
+        return;
+    TDefectTypeNewForm dialog(m_db, TDefectTypeNewForm::Mode::Edit, idOfRow(row), this);
+    if (runDialog(dialog)) {
+        try {
+            if (dialog.isEditMode())
+                tavo::updateDefectType(m_db, dialog.defectTypeId(), dialog.fields());
+            else
+                tavo::insertDefectType(m_db, tavo::nextDefectTypeId(m_db), dialog.fields());
+        } catch (const tavo::DbError& e) {
+            tavo::Messages::databaseError(e.text());
+        }
+    }
+    reload();
+}
+
+void TDefectTypeForm::deleteDefectType()
+{
+    const int row = m_grid->markedRow();
+    if (row < 0)
+        return;
+    if (tavo::Messages::question(tavo::DefectTypeDeleteTitle, tavo::DefectTypeDeleteQuestion)) {
+        try {
+            if (tavo::deleteDefectType(m_db, idOfRow(row)) == tavo::DefectTypeDeletion::InUse)
+                tavo::Messages::error(tavo::DefectTypeInUseMessage, tavo::DefectTypeDeleteTitle);
+        } catch (const tavo::DbError& e) {
+            tavo::Messages::databaseError(e.text());
+        }
+    }
+    reload();
+}

@@ -1,0 +1,168 @@
+#include "reference/InspectionTimesViewForm.h"
+
+#include "common/CommonUtils.h"
+#include "common/GridWidget.h"
+#include "common/Messages.h"
+#include "db/DbError.h"
+#include "reference/InspectionTimes.h"
+#include "reference/InspectionTimesNewForm.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using tavo::GridColumn;
+using tavo::GridWidget;
+
+TInspectionTimesViewForm::TInspectionTimesViewForm(const QSqlDatabase& db, int facilityId,
+                                                   QWidget* parent)
+    : QDialog(parent), m_db(db), m_facilityId(facilityId)
+{
+    setObjectName(u"InspectionTimesViewForm"_s);
+    setWindowTitle(u"점검차수"_s);
+    resize(581, 318);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(u"pnlInspTimes"_s);
+    panel->setFrameShape(QFrame::StyledPanel);
+
+    m_grid = new GridWidget(panel);
+    m_grid->setObjectName(u"ngInspTimes"_s);
+    GridColumn mark{.caption = u"선택"_s, .kind = tavo::ColumnKind::Check, .width = 30};
+    mark.alignment = Qt::AlignCenter;
+    GridColumn name{.caption = u"점검차수명"_s, .width = 162};
+    GridColumn type{.caption = u"점검종류"_s};
+    type.alignment = Qt::AlignCenter;
+    GridColumn start{.caption = u"시작일"_s, .width = 70};
+    start.alignment = Qt::AlignCenter;
+    GridColumn end = start;
+    end.caption = u"종료일"_s;
+    GridColumn id{.kind = tavo::ColumnKind::Number};
+    id.hidden = true;
+    m_grid->setColumns({mark, name, type, start, end, id});
+    m_grid->setMarkColumn(ColMark, GridWidget::MarkMode::Toggle);
+    // The check box is the only mark; no selection is painted.
+    m_grid->view()->setShowGrid(true);
+    m_grid->view()->setSelectionMode(QAbstractItemView::NoSelection);
+
+    auto button = [](const QString& caption, const QString& name, QWidget* parent) {
+        auto* b = new QPushButton(caption, parent);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton* add = button(u"등  록(&N)"_s, u"btnNew"_s, panel);
+    QPushButton* edit = button(u"수  정(&E)"_s, u"btnEdit"_s, panel);
+    QPushButton* remove = button(u"삭  제(&D)"_s, u"btnDelete"_s, panel);
+    QPushButton* ok = button(u"확 인(&O)"_s, u"btnOK"_s, this);
+    QPushButton* cancel = button(u"취 소(&C)"_s, u"btnCancel"_s, this);
+    connect(add, &QPushButton::clicked, this, &TInspectionTimesViewForm::newInspectionTime);
+    connect(edit, &QPushButton::clicked, this, &TInspectionTimesViewForm::editInspectionTime);
+    connect(remove, &QPushButton::clicked, this, &TInspectionTimesViewForm::deleteInspectionTime);
+    connect(ok, &QPushButton::clicked, this, &TInspectionTimesViewForm::accept);
+    connect(cancel, &QPushButton::clicked, this, &TInspectionTimesViewForm::reject);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(add);
+    side->addWidget(edit);
+    side->addWidget(remove);
+    side->addStretch();
+    auto* panelLayout = new QHBoxLayout(panel);
+    panelLayout->addWidget(m_grid, 1);
+    panelLayout->addLayout(side);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel, 1);
+    layout->addLayout(buttons);
+
+    reload();
+}
+
+void TInspectionTimesViewForm::setDialogRunner(DialogRunner runner)
+{
+    m_runner = std::move(runner);
+}
+
+void TInspectionTimesViewForm::reload()
+{
+    const std::vector<InspectionTimeData> times = tavo::loadInspectionTimes(m_db, m_facilityId);
+    m_grid->beginUpdate();
+    m_grid->clear();
+    for (const InspectionTimeData& time : times) {
+        const int row = m_grid->addRow();
+        m_grid->setCellText(row, ColName, u"  "_s + time.name);
+        m_grid->setCellText(row, ColType, time.typeName);
+        m_grid->setCellText(row, ColStart, tavo::dateDisplay(time.startDate));
+        m_grid->setCellText(row, ColEnd, tavo::dateDisplay(time.endDate));
+        m_grid->setCellNumber(row, ColId, time.id);
+    }
+    m_grid->endUpdate();
+}
+
+int TInspectionTimesViewForm::idOfRow(int row) const
+{
+    return int(m_grid->cellNumber(row, ColId));
+}
+
+void TInspectionTimesViewForm::runDialog(TInspectionTimesNewForm& dialog)
+{
+    const bool confirmed = m_runner ? m_runner(dialog) : dialog.exec() == QDialog::Accepted;
+    if (confirmed) {
+        try {
+            if (dialog.isEditMode()) {
+                tavo::updateInspectionTime(m_db, dialog.inspTimeId(), m_facilityId,
+                                           dialog.fields());
+            } else if (dialog.newInspTimeId() >= 0) {
+                tavo::insertInspectionTime(m_db, dialog.newInspTimeId(), m_facilityId,
+                                           dialog.fields());
+            } else {
+                tavo::Messages::databaseError(dialog.allocationError());
+            }
+        } catch (const tavo::DbError& e) {
+            tavo::Messages::databaseError(e.text());
+        }
+    }
+    reload();
+}
+
+void TInspectionTimesViewForm::newInspectionTime()
+{
+    TInspectionTimesNewForm dialog(m_db, m_facilityId, TInspectionTimesNewForm::Mode::New, -1,
+                                   this);
+    runDialog(dialog);
+}
+
+void TInspectionTimesViewForm::editInspectionTime()
+{
+    const int row = m_grid->markedRow();
+    if (row < 0)
+        return;
+    TInspectionTimesNewForm dialog(m_db, m_facilityId, TInspectionTimesNewForm::Mode::Edit,
+                                   idOfRow(row), this);
+    runDialog(dialog);
+}
+
+void TInspectionTimesViewForm::deleteInspectionTime()
+{
+    const int row = m_grid->markedRow();
+    if (row < 0)
+        return;
+    if (!tavo::Messages::question(tavo::InspectionTimeDeleteTitle,
+                                  tavo::InspectionTimeDeleteQuestion))
+        return;
+    try {
+        tavo::deleteInspectionTime(m_db, m_facilityId, idOfRow(row));
+    } catch (const tavo::DbError& e) {
+        // Rolled back: the list still shows what the table holds.
+        tavo::Messages::databaseError(e.text());
+        return;
+    }
+    reload();
+}
