@@ -329,6 +329,8 @@ public:
             if (!rows.empty() && !columns.empty())
                 emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         }
+        if (rowIndicator && !rows.empty())
+            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
     }
 
     void insertRowsAt(int at, int count)
@@ -552,7 +554,7 @@ public:
     int cellsLeft() const
     {
         int x = m_view->geometry().left() + m_view->frameWidth();
-        if (m_view->verticalHeader()->isVisible())
+        if (!m_view->verticalHeader()->isHidden())
             x += m_view->verticalHeader()->width();
         return x;
     }

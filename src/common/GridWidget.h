@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <memory>
-
 class QScrollBar;
 class QTableView;
 
@@ -92,7 +90,32 @@ struct GridColumn
 // suspended and the views are told about the new rows once, at the end; use it
 // around every load of more than a few rows. Getters work as usual meanwhile.
 // The selection and the current cell are lost when rows are added or removed
-// inside such a bracket.
+// inside such a bracket (cellSelected(-1, -1) tells so at endUpdate()).
+//
+// A step table, for example:
+//
+//     QList<GridColumn> c(3);
+//     c[0] = {.caption = u"개별부재명"_s, .width = 200, .shaded = true,
+//             .footer = u"  (합계)"_s};
+//     c[1] = {.caption = u"중요도 % (W)"_s, .kind = ColumnKind::Number, .width = 100,
+//             .editable = true, .mask = u",0.;-,0."_s, .footerSum = true};
+//     c[2] = {.caption = u"indv_section_id"_s, .kind = ColumnKind::Number, .hidden = true};
+//     grid->setColumns(c);
+//     grid->setFooterVisible(true);
+//     grid->beginUpdate();
+//     grid->clear();
+//     for (const Item& item : items) {
+//         const int r = grid->addRow();
+//         grid->setCellText(r, 0, item.name);
+//         grid->setCellNumber(r, 1, item.priority);
+//         grid->setCellNumber(r, 2, item.id);
+//     }
+//     grid->endUpdate();
+//     connect(grid, &GridWidget::cellChanged, this, &Page::onCellChanged);
+//     const QString sumOfW = grid->footerText(1);
+//
+// A catalogue list: column 0 a Check column, setRowSelection(true),
+// setMarkColumn(0, GridWidget::MarkMode::Toggle), then markedRow().
 class GridWidget : public QWidget
 {
     Q_OBJECT
@@ -198,7 +221,8 @@ public:
     int selectedColumn() const;
     // Makes (row, column) the current cell and selects it (its row when whole
     // rows are selected); column -1 keeps the current column or takes the
-    // first visible one. Emits cellSelected.
+    // first visible one. A row out of range clears the current cell. Emits
+    // cellSelected when the current cell changes.
     void selectCell(int row, int column = -1);
     // Whole rows (the lists) or single cells (the step tables, the default).
     void setRowSelection(bool wholeRows);
