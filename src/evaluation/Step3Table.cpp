@@ -91,10 +91,10 @@ WeightedMeanResult computeStep3Result(const std::vector<Step3Row>& rows)
 
 void saveStep3(const QSqlDatabase& db, int inspTimeId, const Step3Table& table)
 {
-    Transaction transaction(db);
     SqlStatement update(
         db,
         u"UPDATE DAM_EVAL_INDV_SECTION    SET ADJUST_CFNT = :ADJUST_CFNT,        PRIORITY = :PRIORITY,        EVAL_CAL_VALUE = :EVAL_CAL_VALUE,        EVAL_CAL_VALUE2 = :EVAL_CAL_VALUE2,        REMARK = :REMARK WHERE INDV_SECTION_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID "_s);
+    Transaction transaction(db);
     const QString remark = table.remark.trimmed();
     for (const Step3Row& row : table.rows) {
         update.bind(u":ADJUST_CFNT"_s, row.a)

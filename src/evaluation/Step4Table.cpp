@@ -210,11 +210,11 @@ void saveStep4(const QSqlDatabase& db, int individualFacilityId, const QString& 
                const QString& gradeField)
 {
     {
-        Transaction transaction(db);
         SqlStatement update(db, u"UPDATE DAM_EVAL_CMPX_SECTION SET CMPX_SECTION_LENGTH = "
                                 ":CMPX_SECTION_LENGTH, EVAL_CAL_VALUE = :EVAL_CAL_VALUE, "
                                 "REMARK = :REMARK WHERE CMPX_SECTION_ID = :CMPX_SECTION_ID "
                                 "AND INSP_TIME_ID = :INSP_TIME_ID"_s);
+        Transaction transaction(db);
         for (const Step4Row& row : table.rows) {
             update.bind(u":CMPX_SECTION_LENGTH"_s, row.length)
                 .bind(u":EVAL_CAL_VALUE"_s, row.e3s)
@@ -226,16 +226,16 @@ void saveStep4(const QSqlDatabase& db, int individualFacilityId, const QString& 
         transaction.commit();
     }
     {
+        SqlStatement insert(db, u"INSERT INTO DAM_EVAL_STBT_ITEMS (INDV_FCLT_ID, INSP_TIME_ID, "
+                                "STBT_EVAL_ITEM_NAME, EVAL_GRADE, EVAL_INDEX, REMARK) VALUES "
+                                "(:INDV_FCLT_ID, :INSP_TIME_ID, :STBT_EVAL_ITEM_NAME, "
+                                ":EVAL_GRADE, :EVAL_INDEX, :REMARK)"_s);
         Transaction transaction(db);
         SqlStatement(db, u"DELETE FROM DAM_EVAL_STBT_ITEMS WHERE INDV_FCLT_ID = :INDV_FCLT_ID "
                          "AND INSP_TIME_ID = :INSP_TIME_ID"_s)
             .bind(u":INDV_FCLT_ID"_s, individualFacilityId)
             .bind(u":INSP_TIME_ID"_s, inspTimeId)
             .exec();
-        SqlStatement insert(db, u"INSERT INTO DAM_EVAL_STBT_ITEMS (INDV_FCLT_ID, INSP_TIME_ID, "
-                                "STBT_EVAL_ITEM_NAME, EVAL_GRADE, EVAL_INDEX, REMARK) VALUES "
-                                "(:INDV_FCLT_ID, :INSP_TIME_ID, :STBT_EVAL_ITEM_NAME, "
-                                ":EVAL_GRADE, :EVAL_INDEX, :REMARK)"_s);
         for (const StabilityRow& item : table.items) {
             if (item.name.isEmpty())
                 continue;

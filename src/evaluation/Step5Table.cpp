@@ -109,12 +109,12 @@ void saveStep5(const QSqlDatabase& db, int facilityId, const DamElementData& com
 {
     const QString remark = table.remark.trimmed();
     {
-        Transaction transaction(db);
         SqlStatement update(db, u"UPDATE DAM_EVAL_INDV_FCLT SET EVAL_INDEX = :EVAL_INDEX, "
                                 "ADJUST_CFNT = :ADJUST_CFNT, PRIORITY = :PRIORITY, "
                                 "ADJUST_VALUE = :ADJUST_VALUE, CAL_VALUE = :CAL_VALUE, "
                                 "REMARK = :REMARK WHERE INDV_FCLT_ID = :INDV_FCLT_ID "
                                 "AND INSP_TIME_ID = :INSP_TIME_ID"_s);
+        Transaction transaction(db);
         for (const Step5Row& row : table.rows) {
             if (row.name.isEmpty())
                 continue;

@@ -170,7 +170,6 @@ std::optional<int> deleteStep6Row(const QSqlDatabase& db, int facilityId, int in
 void saveStep6(const QSqlDatabase& db, int facilityId, int inspTimeId, const Step6Table& table)
 {
     const QString remark = table.remark.trimmed();
-    Transaction transaction(db);
     SqlStatement insert(db, u"INSERT INTO DAM_EVAL_CMPX_FCLT (FCLT_ID, CMPX_FCLT_ID, "
                             "INSP_TIME_ID, CMPX_FCLT_NAME, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, "
                             "PRIORITY, ADJUST_VALUE, CAL_VALUE, REMARK, MANUAL_FLAG, SORT_ORDER) "
@@ -185,6 +184,8 @@ void saveStep6(const QSqlDatabase& db, int facilityId, int inspTimeId, const Ste
                         "AND INSP_TIME_ID = :INSP_TIME_ID "_s;
     SqlStatement byId(db, set + u"AND CMPX_FCLT_ID = :CMPX_FCLT_ID"_s);
     SqlStatement byName(db, set + u"AND CMPX_FCLT_ID = -1 AND CMPX_FCLT_NAME = :LOADED_NAME"_s);
+    // Statements first, so that they are released after the rollback of a failure.
+    Transaction transaction(db);
     for (size_t i = 0; i < table.rows.size(); ++i) {
         const Step6Row& row = table.rows[i];
         if (row.name.isEmpty())
