@@ -21,14 +21,22 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         const bool selected = option->state & QStyle::State_Selected;
-        option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        option->state &=
+            ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
         option->backgroundBrush = Qt::white;
         option->palette.setColor(QPalette::Text, selected ? Qt::red : Qt::black);
         option->font.setBold(selected);
-        const int image = index.data(selected ? FacilityTreeWidget::SelectedImageRole
-                                              : FacilityTreeWidget::ImageRole)
+        const int image = index
+                              .data(selected ? FacilityTreeWidget::SelectedImageRole
+                                             : FacilityTreeWidget::ImageRole)
                               .toInt();
         option->icon = QIcon(m_tree->image(image));
+        // The nodes carry image numbers, not decorations: without the flag
+        // the style would draw no picture.
+        if (!option->icon.isNull()) {
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->decorationSize = m_tree->image(image).size();
+        }
     }
 
 private:
@@ -94,6 +102,8 @@ FacilityTreeWidget::FacilityTreeWidget(QWidget* parent)
     setItemDelegate(new NodeDelegate(this));
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
+    // The branch area left of a selected node would otherwise be highlighted.
+    pal.setColor(QPalette::Highlight, Qt::white);
     setPalette(pal);
 }
 
