@@ -258,13 +258,13 @@ QWidget* TDamInfoNewForm::buildMemberPage()
 
     m_grid = new GridWidget(page);
     m_grid->setObjectName(u"ngSectionList"_s);
-    GridColumn name{.caption = u"부재명"_s, .width = 110};
+    GridColumn name{.caption = u"부재명"_s, .width = 96};
     name.editable = true;
-    GridColumn kind{.caption = u"부재종류"_s, .width = 64};
-    GridColumn parentKind{.caption = u"상위부재"_s, .width = 64};
-    GridColumn manual{.caption = u"수동입력"_s, .kind = tavo::ColumnKind::Check, .width = 56};
+    GridColumn kind{.caption = u"부재종류"_s, .width = 60};
+    GridColumn parentKind{.caption = u"상위부재"_s, .width = 60};
+    GridColumn manual{.caption = u"수동입력"_s, .kind = tavo::ColumnKind::Check, .width = 52};
     manual.editable = true;
-    GridColumn drawing{.caption = u"도면"_s, .width = 70};
+    GridColumn drawing{.caption = u"도면"_s, .width = 60};
     drawing.editable = true;
     m_grid->setColumns({name, kind, parentKind, manual, drawing});
 
