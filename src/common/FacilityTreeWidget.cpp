@@ -21,14 +21,12 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         const bool selected = option->state & QStyle::State_Selected;
-        option->state &=
-            ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
         option->backgroundBrush = Qt::white;
         option->palette.setColor(QPalette::Text, selected ? Qt::red : Qt::black);
         option->font.setBold(selected);
-        const int image = index
-                              .data(selected ? FacilityTreeWidget::SelectedImageRole
-                                             : FacilityTreeWidget::ImageRole)
+        const int image = index.data(selected ? FacilityTreeWidget::SelectedImageRole
+                                              : FacilityTreeWidget::ImageRole)
                               .toInt();
         option->icon = QIcon(m_tree->image(image));
         // The nodes carry image numbers, not decorations: without the flag
