@@ -729,9 +729,14 @@ private slots:
         const SampleFacility first = tavo::test::insertSampleFacility(db(), u"갑댐"_s);
         const SampleFacility second =
             tavo::test::insertSampleFacility(db(), u"을댐"_s, u"20080101000000"_s);
-        QMap<QString, QStringList> before;
-        for (const QString& table : tavo::test::sampleTables())
+        QMap<QString, QStringList> before, secondRows;
+        for (const QString& table : tavo::test::sampleTables()) {
             before[table] = tavo::test::dumpTable(db(), table);
+            // The shared defect type belongs to no facility and stays.
+            secondRows[table] = table == u"DEFECT_TYPE"_s
+                                    ? before[table]
+                                    : tavo::test::facilityRows(db(), table, second);
+        }
         if (scenario == u"fails"_s)
             dropTable(db(), u"DAM_EVAL_STBT_ITEMS"_s);
 
@@ -757,16 +762,7 @@ private slots:
             QCOMPARE(listed, QStringList{u"  을댐"_s});
             // Only the second facility's rows are left, unchanged.
             for (const QString& table : tavo::test::sampleTables())
-                QCOMPARE(tavo::test::dumpTable(db(), table),
-                         table == u"DEFECT_TYPE"_s ? before[table]
-                                                   : tavo::test::facilityRows(db(), table, second));
-            QCOMPARE(
-                tavo::test::facilityRows(db(), u"DAM_EVAL_INDV_FCLT"_s, second),
-                tavo::test::rowsWhere(before[u"DAM_EVAL_INDV_FCLT"_s], u"INDV_FCLT_ID"_s,
-                                      QList<int>(second.individualFacilities.begin(),
-                                                 second.individualFacilities.end()) +
-                                          QList<int>(second.manualIndividualFacilities.begin(),
-                                                     second.manualIndividualFacilities.end())));
+                QCOMPARE(tavo::test::dumpTable(db(), table), secondRows[table]);
             return;
         }
         QCOMPARE(listed, (QStringList{u"  갑댐"_s, u"  을댐"_s}));
