@@ -1,5 +1,7 @@
 #include "app/AboutForm.h"
 #include "app/MainForm.h"
+#include "common/GridWidget.h"
+#include "facility/FacilityListForm.h"
 #include "db/SqlStatement.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDb.h"
@@ -389,6 +391,57 @@ private slots:
         QCOMPARE(size, QSize(412, 208));
         QVERIFY((centre - form.frameGeometry().center()).manhattanLength() <= 2);
         QVERIFY(form.findChildren<TAboutForm*>().isEmpty());
+    }
+
+    void actionsShowTheirWindows()
+    {
+        m_db = std::make_unique<tavo::test::ScratchDb>(u"sqlite"_s);
+        insertFacility(m_db->db(), 7, u"가람댐"_s);
+        MainFormEnvironment env = environment(m_db->sqlitePath());
+        QStringList shown;
+        int answer = QDialog::Rejected;
+        env.runDialog = [&](QDialog& dialog) {
+            shown << QString::fromLatin1(dialog.metaObject()->className());
+            if (auto* list = qobject_cast<TFacilityListForm*>(&dialog); list && answer == QDialog::Accepted)
+                list->grid()->setChecked(0, TFacilityListForm::ColMark, true);
+            return answer;
+        };
+        TMainForm form(std::move(env));
+        QVERIFY(form.start());
+        ScriptedMessages messages;
+
+        action(form, u"actFileNew"_s)->trigger();
+        QVERIFY(messages.shown().isEmpty());
+        answer = QDialog::Accepted;
+        action(form, u"actFileNew"_s)->trigger();
+        QCOMPARE(messages.lastText(), u"새 댐 정보가 등록되었습니다."_s);
+        QCOMPARE(messages.shown().last().title, u"시설물 등록"_s);
+        QVERIFY(!form.workspace());
+
+        answer = QDialog::Rejected;
+        action(form, u"actFileOpen"_s)->trigger();
+        QVERIFY(!form.workspace());
+        QVERIFY(!form.isFacilityOpen());
+        answer = QDialog::Accepted;
+        action(form, u"actFileOpen"_s)->trigger();
+        QVERIFY(form.workspace());
+        QCOMPARE(form.currentFacility(), 7);
+
+        // The tool windows run with the workspace closed and reopen it, OK or not.
+        answer = QDialog::Rejected;
+        for (const QString& name : {u"actToolFcltInfo"_s, u"actToolSectionList"_s, u"actToolInspTimes"_s}) {
+            QPointer<QMdiSubWindow> before = form.workspace();
+            action(form, name)->trigger();
+            flushDeletions();
+            QVERIFY2(form.workspace() && form.workspace() != before.data(), qPrintable(name));
+            QCOMPARE(form.currentFacility(), 7);
+            QVERIFY(form.isFacilityOpen());
+        }
+        action(form, u"actFileClose"_s)->trigger();
+        action(form, u"actToolDefectType"_s)->trigger();
+        QCOMPARE(shown, (QStringList{u"TDamInfoNewForm"_s, u"TDamInfoNewForm"_s, u"TFacilityListForm"_s,
+                                     u"TFacilityListForm"_s, u"TFacilityInfoForm"_s, u"TFacilityInfoForm"_s,
+                                     u"TInspectionTimesViewForm"_s, u"TDefectTypeForm"_s}));
     }
 };
 

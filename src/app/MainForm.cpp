@@ -3,6 +3,11 @@
 #include "app/AboutForm.h"
 #include "app/Artwork.h"
 #include "evaluation/EvalManageForm.h"
+#include "facility/DamInfoNewForm.h"
+#include "facility/FacilityInfoForm.h"
+#include "facility/FacilityListForm.h"
+#include "reference/DefectTypeForm.h"
+#include "reference/InspectionTimesViewForm.h"
 #include "common/FacilityRecord.h"
 #include "common/Messages.h"
 #include "db/MdbDataModule.h"
@@ -288,13 +293,16 @@ void TMainForm::runWithWorkspaceClosed(const std::function<void()>& body)
 
 void TMainForm::onFileNew()
 {
-    // The new-facility wizard comes here; on OK it reports "새 댐 정보가 등록되었습니다."
-    // in a box titled "시설물 등록" and leaves the new facility closed.
+    TDamInfoNewForm wizard(sharedConnection(), this);
+    if (m_environment.runDialog(wizard) == QDialog::Accepted)
+        Messages::information(u"새 댐 정보가 등록되었습니다."_s, u"시설물 등록"_s);
 }
 
 void TMainForm::onFileOpen()
 {
-    // The facility list comes here; on OK: openFacility(the FCLT_ID of its selected row).
+    TFacilityListForm list(sharedConnection(), this);
+    if (m_environment.runDialog(list) == QDialog::Accepted)
+        openFacility(list.selectedFacilityId());
 }
 
 void TMainForm::onFileClose()
@@ -320,24 +328,36 @@ void TMainForm::onFileExit()
 
 void TMainForm::onToolFcltInfo()
 {
-    // runWithWorkspaceClosed around the facility information window on its
-    // facility page; on OK it stores the edited master data.
+    showFacilityInfo(int(TFacilityInfoForm::Page::FacilityInfo));
 }
 
 void TMainForm::onToolSectionList()
 {
-    // runWithWorkspaceClosed around the facility information window on its
-    // member page; on OK it stores the member tree, then the deletions.
+    showFacilityInfo(int(TFacilityInfoForm::Page::SectionList));
+}
+
+void TMainForm::showFacilityInfo(int page)
+{
+    runWithWorkspaceClosed([this, page] {
+        TFacilityInfoForm info(sharedConnection(), m_currentFacility,
+                               static_cast<TFacilityInfoForm::Page>(page), this);
+        if (m_environment.runDialog(info) == QDialog::Accepted)
+            info.storeResults();
+    });
 }
 
 void TMainForm::onToolInspTimes()
 {
-    // runWithWorkspaceClosed around the inspection times window.
+    runWithWorkspaceClosed([this] {
+        TInspectionTimesViewForm times(sharedConnection(), m_currentFacility, this);
+        m_environment.runDialog(times);
+    });
 }
 
 void TMainForm::onToolDefectType()
 {
-    // The defect types window comes here, shown modally.
+    TDefectTypeForm types(sharedConnection(), this);
+    m_environment.runDialog(types);
 }
 
 void TMainForm::onHelpHelp()

@@ -4,6 +4,7 @@
 #include "common/CommonData.h"
 #include "common/Settings.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
 class TMdbDataModule;
@@ -26,6 +28,8 @@ struct MainFormEnvironment
     std::function<std::unique_ptr<QSettings>()> openSettings = tavo::openSettingsStore;
     QString databasePath = TMdbDataModule::defaultDatabasePath();
     tavo::ManualViewer manual;
+    // Shows a modal window and returns its result; tests answer it instead.
+    std::function<int(QDialog&)> runDialog = [](QDialog& dialog) { return dialog.exec(); };
 };
 
 // The frame of the program: it loads the settings and opens the database at
@@ -105,6 +109,8 @@ private:
     void createMenus();
     void createToolBar();
     void shutDown();
+    // The facility information window on one of its pages, around a closed workspace.
+    void showFacilityInfo(int page);
 
     MainFormEnvironment m_environment;
     std::unique_ptr<QSettings> m_store;
