@@ -1,19 +1,30 @@
+#include "common/FacilityTreeWidget.h"
+#include "common/GridWidget.h"
 #include "common/NumberFormat.h"
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
 #include "evaluation/BatchCalc.h"
+#include "evaluation/EvalManageForm.h"
 #include "evaluation/Generators.h"
+#include "evaluation/Step3PageWidget.h"
 #include "evaluation/Step3Table.h"
+#include "evaluation/Step4PageWidget.h"
 #include "evaluation/Step4Table.h"
+#include "evaluation/Step5PageWidget.h"
 #include "evaluation/Step5Table.h"
+#include "evaluation/Step6PageWidget.h"
 #include "evaluation/Step6Table.h"
 #include "facility/FacilityStore.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDb.h"
 
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using tavo::SqlStatement;
@@ -231,6 +242,122 @@ private slots:
         m_dam = makeDam(db());
     }
     void cleanup() { m_scratch.reset(); }
+
+    // The pages move values between their grids and the core, and the
+    // workspace saves a page when another node is selected.
+    void pagesInTheWorkspace()
+    {
+        using tavo::GridWidget;
+        tavo::test::ScriptedMessages messages;
+        generateStep3Rows();
+        TEvalManageForm form(db(), m_dam.facility, nullptr);
+        auto select = [&form](const QString& name) {
+            const auto found = form.tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+            QVERIFY(!found.isEmpty());
+            form.tree()->setCurrentItem(found.first());
+        };
+
+        select(u"댐체"_s);
+        tavo::Step3PageWidget* three = form.step3Page();
+        QCOMPARE(three->tableNoField()->text(), u"3-댐체-%1"_s.arg(m_dam.cmA));
+        QCOMPARE(three->grid()->rowCount(), 2);
+        QCOMPARE(three->grid()->cellNumber(1, tavo::Step3Column::A), 3.0);
+        QCOMPARE(three->e3Field()->text(), u"N/A  "_s);
+        three->grid()->setCellNumber(0, tavo::Step3Column::W, 30, GridWidget::Emit::Yes);
+        three->grid()->setCellNumber(1, tavo::Step3Column::W, 70, GridWidget::Emit::Yes);
+        QCOMPARE(three->grid()->cellNumber(1, tavo::Step3Column::EAW), 630.0);
+        QCOMPARE(three->intermediateField()->text(), u"894 / 270"_s);
+        QCOMPARE(three->e3Field()->text(), u"    3.31  "_s);
+        QCOMPARE(three->gradeField()->text(), u"C 등급  "_s);
+        QCOMPARE(form.session().records.individualMembers.size(), size_t(2));
+        select(u"여수로"_s);
+        QCOMPARE(
+            fetch(
+                u"SELECT PRIORITY FROM DAM_EVAL_INDV_SECTION WHERE INDV_SECTION_ID IN (:A, :B) ORDER BY INDV_SECTION_ID"_s,
+                {u"PRIORITY"_s}, {{u":A"_s, m_dam.m1}, {u":B"_s, m_dam.m2}}),
+            (QStringList{u"30"_s, u"70"_s}));
+        three->grid()->setCellNumber(0, tavo::Step3Column::W, 100, GridWidget::Emit::Yes);
+        select(u"제방"_s);
+        three->grid()->setCellNumber(0, tavo::Step3Column::W, 100, GridWidget::Emit::Yes);
+
+        // The step-4 page opens on its condition tab whatever was active.
+        tavo::Step4PageWidget* four = form.step4Page();
+        four->tabs()->setCurrentIndex(tavo::Step4PageWidget::StabilityTab);
+        QCOMPARE(four->toolbars()->currentIndex(), 1);
+        select(u"콘크리트댐"_s);
+        QCOMPARE(four->tabs()->currentIndex(), 0);
+        QCOMPARE(four->toolbars()->currentIndex(), 0);
+        QVERIFY(form.batchButton()->isEnabled());
+        form.batchButton()->click();
+        QCOMPARE(four->conditionGrid()->rowCount(), 2);
+        QCOMPARE(four->e4Field()->text(), u"N/A  "_s);
+        QCOMPARE(four->ecField()->text(), u"N/A  "_s);
+        four->conditionGrid()->setCellNumber(0, tavo::Step4Column::Length, 100,
+                                             GridWidget::Emit::Yes);
+        four->conditionGrid()->setCellNumber(1, tavo::Step4Column::Length, 50,
+                                             GridWidget::Emit::Yes);
+        // Max 5.00, Min 3.31, V1 0.51, V2 581.11 / 750 = 0.77: 3.31 + 0.51 x 0.77 = 3.70.
+        QCOMPARE(four->conditionGrid()->cellNumber(1, tavo::Step4Column::E3S), 250.0);
+        QCOMPARE(four->e4Field()->text(), u"    3.70  "_s);
+        QCOMPARE(four->ecField()->text(), u"    3.70"_s);
+        four->tabs()->setCurrentIndex(tavo::Step4PageWidget::StabilityTab);
+        four->addStabilityRow();
+        four->addStabilityRow();
+        GridWidget* items = four->stabilityGrid();
+        QCOMPARE(items->cellBackground(1, tavo::StabilityColumn::Score), GridWidget::tintColor());
+        items->setCellText(0, tavo::StabilityColumn::Name, u"활동"_s, GridWidget::Emit::Yes);
+        items->setCellText(0, tavo::StabilityColumn::Grade, u"A"_s, GridWidget::Emit::Yes);
+        items->setCellText(1, tavo::StabilityColumn::Name, u"전도"_s, GridWidget::Emit::Yes);
+        items->setCellText(1, tavo::StabilityColumn::Grade, u"E"_s, GridWidget::Emit::Yes);
+        QCOMPARE(items->cellNumber(0, tavo::StabilityColumn::Score), 5.0);
+        QCOMPARE(four->esField()->text(), u"    2.20  "_s);
+        QCOMPARE(four->ecField()->text(), u"    2.20"_s);
+        QCOMPARE(four->ecGradeField()->text(), u"D 등급  "_s);
+        auto* save = four->findChild<QToolButton*>(u"btn_SaveStbt_4"_s);
+        QVERIFY(save && save->isVisibleTo(four));
+        QVERIFY(!four->findChild<QToolButton*>(u"btn_Save_4"_s)->isVisibleTo(four));
+        save->click();
+        QCOMPARE(four->tabs()->currentIndex(), 0);
+        QCOMPARE(fetch(u"SELECT EVAL_GRADE, EVAL_INDEX FROM DAM_EVAL_INDV_FCLT"_s,
+                       {u"EVAL_GRADE"_s, u"EVAL_INDEX"_s}),
+                 QStringList{u"D|2.2"_s});
+
+        select(u"본댐"_s);
+        tavo::Step5PageWidget* five = form.step5Page();
+        GridWidget* rows = five->grid();
+        QCOMPARE(rows->rowCount(), 1);
+        rows->selectCell(0, tavo::Step5Column::A);
+        QVERIFY(!rows->isCellEditable(0, tavo::Step5Column::Name));
+        QVERIFY(rows->isCellEditable(0, tavo::Step5Column::W));
+        rows->setCellNumber(0, tavo::Step5Column::A, 1, GridWidget::Emit::Yes);
+        rows->setCellNumber(0, tavo::Step5Column::W, 100, GridWidget::Emit::Yes);
+        QCOMPARE(five->intermediateField()->text(), u"220 / 100"_s);
+        QCOMPARE(five->e5Field()->text(), u"    2.20  "_s);
+        five->addManualRow();
+        QCOMPARE(rows->cellBackground(1, tavo::Step5Column::EAW), GridWidget::tintColor());
+        rows->selectCell(1, tavo::Step5Column::Name);
+        QVERIFY(rows->isCellEditable(1, tavo::Step5Column::Name));
+        rows->setCellText(1, tavo::Step5Column::Name, u"수동시설"_s, GridWidget::Emit::Yes);
+
+        select(u"시험댐"_s);
+        QCOMPARE(idOf(db(), u"DAM_INDV_FCLT"_s, u"INDV_FCLT"_s, u"수동시설"_s) > 0, true);
+        tavo::Step6PageWidget* six = form.step6Page();
+        GridWidget* top = six->grid();
+        QCOMPARE(top->rowCount(), 1);
+        QCOMPARE(top->cellText(0, tavo::Step6Column::Grade), u"D"_s);
+        QCOMPARE(six->indexField()->text(), u"N/A  "_s);
+        top->selectCell(0, tavo::Step6Column::W);
+        six->insertRow();
+        QCOMPARE(top->rowCount(), 2);
+        QCOMPARE(top->selectedRow(), 0);
+        QVERIFY(top->isCellEditable(0, tavo::Step6Column::Name));
+        QCOMPARE(top->cellText(0, tavo::Step6Column::ComplexFacilityId), QString());
+        top->setCellNumber(1, tavo::Step6Column::A, 1, GridWidget::Emit::Yes);
+        top->setCellNumber(1, tavo::Step6Column::W, 100, GridWidget::Emit::Yes);
+        QCOMPARE(six->intermediateField()->text(), u"220 / 100"_s);
+        QCOMPARE(six->gradeField()->text(), u"D 등급  "_s);
+        QVERIFY(messages.texts().isEmpty());
+    }
 
     void step3LoadSetsCoefficientsAndSaveStoresThem()
     {
@@ -775,5 +902,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEvalSteps36)
+QTEST_MAIN(TestEvalSteps36)
 #include "tst_evalsteps36.moc"

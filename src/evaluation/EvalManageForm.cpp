@@ -347,7 +347,7 @@ void TEvalManageForm::showCurrentNode()
         return;
     const DamElementData& node = *m_session.node;
     const int level = node.level;
-    const int step = 5 - level + 1; // the step of the node's own table: 6 at the facility
+    const int step = 5 - level; // the step of the node's own table: 6 at the facility
     const int insp = m_session.inspTimeId();
 
     if (level == Level::IndividualFacility)
