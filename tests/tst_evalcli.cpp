@@ -108,6 +108,34 @@ private slots:
         QVERIFY(module.Connect(0));
         QCOMPARE(tavo::test::dumpTable(module.sharedConnection(), u"DAM_EVAL_DEFECT"_s), generated);
     }
+
+    void recalcOfStepThreeKeepsTheSavedWeights()
+    {
+        const QString path = freshCopy(u"recalc3.db"_s);
+        for (const QString& step : {u"2"_s, u"3"_s})
+            QCOMPARE(runCli({u"batch"_s, u"--step"_s, step, u"--facility"_s, u"0"_s, u"--insp"_s, u"0"_s, u"--db"_s, path}).exitCode, 0);
+        TMdbDataModule module;
+        module.setDatabasePath(path);
+        QVERIFY(module.Connect(0));
+        tavo::SqlStatement(module.sharedConnection(), u"UPDATE DAM_EVAL_INDV_SECTION SET PRIORITY = 25 + INDV_SECTION_ID, REMARK = 'x'"_s).exec();
+        tavo::SqlStatement q(module.sharedConnection(), u"SELECT CMPX_SECTION_ID FROM DAM_INDV_SECTION WHERE INDV_SECTION_ID = (SELECT MIN(INDV_SECTION_ID) FROM DAM_EVAL_INDV_SECTION)"_s);
+        q.exec();
+        QVERIFY(q.next());
+        const QString complexMember = QString::number(q.intValue(u"CMPX_SECTION_ID"_s));
+        const QStringList before = tavo::test::dumpTable(module.sharedConnection(), u"DAM_EVAL_INDV_SECTION"_s);
+        module.Disconnect(0);
+
+        const auto result = runCli({u"recalc"_s, u"--step"_s, u"3"_s, u"--facility"_s, u"0"_s, u"--node"_s, complexMember,
+                                    u"--insp"_s, u"0"_s, u"--db"_s, path});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QVERIFY(module.Connect(0));
+        const QStringList after = tavo::test::dumpTable(module.sharedConnection(), u"DAM_EVAL_INDV_SECTION"_s);
+        QCOMPARE(after.size(), before.size());
+        // W carried over through the loaded records; the remark cleared.
+        for (const QString& line : after)
+            QVERIFY2(!line.contains(u"PRIORITY=0|"_s), qPrintable(line));
+        QVERIFY(after != before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEvalCli)
