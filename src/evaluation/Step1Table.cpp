@@ -14,7 +14,8 @@ std::vector<DefectRow> loadDefectList(const QSqlDatabase& db, int memberId, int 
 {
     std::vector<DefectRow> rows;
     try {
-        SqlStatement q(db,
+        SqlStatement q(
+            db,
             u"SELECT dl.DEFECT_ID, dt.DEFECT_TYPE_NAME ,        dl.DEFECT_DESC,        dl.DEFECT_WIDTH, dl.DEFECT_HEIGHT,        dl.EVAL_DEGREE, dl.INPUT_DATE,        dl.INSP_TIME_ID,        dl.FIXED_COMPLETE FROM DEFECT_LIST dl, DEFECT_TYPE dt WHERE dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID   AND dl.DEFECT_TYPE_ID <> 0   AND dl.DEFECT_TYPE_ID <> 1   AND dl.DEFECT_TYPE_ID <> 2   AND dl.DEFECT_TYPE_ID <> 3   AND dl.DEFECT_TYPE_ID <> 4   AND dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dl.DRAWING_ID = :DRAWING_ID   AND (dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND dl.FIXED_COMPLETE = 'N')) "_s);
         q.bind(u":DRAWING_ID"_s, memberId)
             .bind(u":INSP_TIME_ID_1"_s, inspTimeId)
@@ -72,7 +73,9 @@ void saveDefectList(const QSqlDatabase& db, int memberId, int inspTimeId,
                     const std::vector<DefectRow>& rows, const std::vector<DftTypeData>& types)
 {
     Transaction transaction(db);
-    SqlStatement(db, u"DELETE FROM DEFECT_LIST WHERE DRAWING_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID "_s)
+    SqlStatement(
+        db,
+        u"DELETE FROM DEFECT_LIST WHERE DRAWING_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID "_s)
         .bind(u":INDV_SECTION_ID"_s, memberId)
         .bind(u":INSP_TIME_ID"_s, inspTimeId)
         .exec();
@@ -81,7 +84,9 @@ void saveDefectList(const QSqlDatabase& db, int memberId, int inspTimeId,
             continue;
         if (row.inspTimeId != inspTimeId)
             continue; // carried over from an earlier inspection time: kept as stored
-        SqlStatement(db, u"INSERT INTO DEFECT_LIST  (DEFECT_ID, DEFECT_TYPE_ID, DEFECT_INDEX, INSP_TIME_ID, DEFECT_WIDTH,  DEFECT_HEIGHT, DEFECT_DESC, DRAWING_ID, INPUT_DATE, EVAL_DEGREE, FIXED_COMPLETE) VALUES  (:DEFECT_ID, :DEFECT_TYPE_ID, :DEFECT_INDEX, :INSP_TIME_ID, :DEFECT_WIDTH,  :DEFECT_HEIGHT, :DEFECT_DESC, :DRAWING_ID, :INPUT_DATE, :EVAL_DEGREE, :FIXED_COMPLETE) "_s)
+        SqlStatement(
+            db,
+            u"INSERT INTO DEFECT_LIST  (DEFECT_ID, DEFECT_TYPE_ID, DEFECT_INDEX, INSP_TIME_ID, DEFECT_WIDTH,  DEFECT_HEIGHT, DEFECT_DESC, DRAWING_ID, INPUT_DATE, EVAL_DEGREE, FIXED_COMPLETE) VALUES  (:DEFECT_ID, :DEFECT_TYPE_ID, :DEFECT_INDEX, :INSP_TIME_ID, :DEFECT_WIDTH,  :DEFECT_HEIGHT, :DEFECT_DESC, :DRAWING_ID, :INPUT_DATE, :EVAL_DEGREE, :FIXED_COMPLETE) "_s)
             .bind(u":DEFECT_ID"_s, row.defectId)
             .bind(u":DEFECT_TYPE_ID"_s, defectTypeId(types, row.typeName))
             .bind(u":DEFECT_INDEX"_s, row.number.toInt())

@@ -17,7 +17,9 @@ std::vector<Step2Row> loadStep2(const QSqlDatabase& db, int memberId, int inspTi
 {
     std::vector<Step2Row> rows;
     try {
-        SqlStatement q(db, u"SELECT DEFECT_TYPE_NAME,        EVAL_TYPE, EVAL_GRADE, EVAL_INDEX,        ADJUST_CFNT, EVAL_CAL_VALUE, MANUAL_FLAG FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID ORDER BY SORT_ORDER "_s);
+        SqlStatement q(
+            db,
+            u"SELECT DEFECT_TYPE_NAME,        EVAL_TYPE, EVAL_GRADE, EVAL_INDEX,        ADJUST_CFNT, EVAL_CAL_VALUE, MANUAL_FLAG FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID ORDER BY SORT_ORDER "_s);
         q.bind(u":INDV_SECTION_ID"_s, memberId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
         while (q.next()) {
             Step2Row row;
@@ -81,7 +83,9 @@ void saveStep2(const QSqlDatabase& db, int memberId, const QString& memberName, 
                const std::vector<Step2Row>& rows)
 {
     Transaction transaction(db);
-    SqlStatement(db, u"DELETE FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID "_s)
+    SqlStatement(
+        db,
+        u"DELETE FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID "_s)
         .bind(u":INDV_SECTION_ID"_s, memberId)
         .bind(u":INSP_TIME_ID"_s, inspTimeId)
         .exec();
@@ -90,7 +94,9 @@ void saveStep2(const QSqlDatabase& db, int memberId, const QString& memberName, 
         const Step2Row& row = rows[i];
         if (row.item.isEmpty())
             continue;
-        SqlStatement(db, u"INSERT INTO DAM_EVAL_DEFECT        (INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME,         EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE,         TABLE_NO, MANUAL_FLAG, SORT_ORDER) VALUES (:INDV_SECTION_ID, :INSP_TIME_ID, :DEFECT_TYPE_NAME,         :EVAL_TYPE, :EVAL_GRADE, :EVAL_INDEX, :ADJUST_CFNT, :EVAL_CAL_VALUE,         :TABLE_NO, :MANUAL_FLAG, :SORT_ORDER) "_s)
+        SqlStatement(
+            db,
+            u"INSERT INTO DAM_EVAL_DEFECT        (INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME,         EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE,         TABLE_NO, MANUAL_FLAG, SORT_ORDER) VALUES (:INDV_SECTION_ID, :INSP_TIME_ID, :DEFECT_TYPE_NAME,         :EVAL_TYPE, :EVAL_GRADE, :EVAL_INDEX, :ADJUST_CFNT, :EVAL_CAL_VALUE,         :TABLE_NO, :MANUAL_FLAG, :SORT_ORDER) "_s)
             .bind(u":INDV_SECTION_ID"_s, memberId)
             .bind(u":INSP_TIME_ID"_s, inspTimeId)
             .bind(u":DEFECT_TYPE_NAME"_s, row.item)
@@ -111,10 +117,12 @@ void generateStep2(const QSqlDatabase& db, int facilityId, int inspTimeId,
                    const GradeFactors& factors, std::optional<int> memberId,
                    const GenerationProgress& progress)
 {
-    QString sql = u"SELECT dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE,        dis.INDV_SECTION_NAME, dis.INDV_SECTION_ID,        MAX(dl.EVAL_DEGREE) AS EVAL_DEGREE FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif,      DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,      DEFECT_LIST dl, DEFECT_TYPE dt WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID   AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID   AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID   AND dis.INDV_SECTION_ID = dl.DRAWING_ID   AND dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID   AND dl.DEFECT_TYPE_ID <> 0   AND dl.DEFECT_TYPE_ID <> 1   AND dl.DEFECT_TYPE_ID <> 2   AND dl.DEFECT_TYPE_ID <> 3   AND dl.DEFECT_TYPE_ID <> 4   AND dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dcf.FCLT_ID = :FCLT_ID   AND (dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND dl.FIXED_COMPLETE = 'N') ) "_s;
+    QString sql =
+        u"SELECT dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE,        dis.INDV_SECTION_NAME, dis.INDV_SECTION_ID,        MAX(dl.EVAL_DEGREE) AS EVAL_DEGREE FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif,      DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,      DEFECT_LIST dl, DEFECT_TYPE dt WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID   AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID   AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID   AND dis.INDV_SECTION_ID = dl.DRAWING_ID   AND dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID   AND dl.DEFECT_TYPE_ID <> 0   AND dl.DEFECT_TYPE_ID <> 1   AND dl.DEFECT_TYPE_ID <> 2   AND dl.DEFECT_TYPE_ID <> 3   AND dl.DEFECT_TYPE_ID <> 4   AND dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dcf.FCLT_ID = :FCLT_ID   AND (dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND dl.FIXED_COMPLETE = 'N') ) "_s;
     if (memberId)
         sql += u"AND dis.INDV_SECTION_ID = :INDV_SECTION_ID"_s;
-    sql += u" GROUP BY dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE,        dis.INDV_SECTION_NAME, dis.INDV_SECTION_ID "_s;
+    sql +=
+        u" GROUP BY dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE,        dis.INDV_SECTION_NAME, dis.INDV_SECTION_ID "_s;
 
     SqlStatement q(db, sql);
     q.bind(u":FCLT_ID"_s, facilityId)
@@ -124,7 +132,9 @@ void generateStep2(const QSqlDatabase& db, int facilityId, int inspTimeId,
         q.bind(u":INDV_SECTION_ID"_s, *memberId);
     q.exec();
 
-    SqlStatement insert(db, u"INSERT INTO DAM_EVAL_DEFECT        (INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME, EVAL_TYPE,         EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE, TABLE_NO,         MANUAL_FLAG, SORT_ORDER) VALUES (:INDV_SECTION_ID, :INSP_TIME_ID, :DEFECT_TYPE_NAME, :EVAL_TYPE,         :EVAL_GRADE, :EVAL_INDEX, :ADJUST_CFNT, :EVAL_CAL_VALUE, :TABLE_NO,        0, 0) "_s);
+    SqlStatement insert(
+        db,
+        u"INSERT INTO DAM_EVAL_DEFECT        (INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME, EVAL_TYPE,         EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE, TABLE_NO,         MANUAL_FLAG, SORT_ORDER) VALUES (:INDV_SECTION_ID, :INSP_TIME_ID, :DEFECT_TYPE_NAME, :EVAL_TYPE,         :EVAL_GRADE, :EVAL_INDEX, :ADJUST_CFNT, :EVAL_CAL_VALUE, :TABLE_NO,        0, 0) "_s);
     int written = 0;
     while (q.next()) {
         const QString evalType = q.textValue(u"DEFECT_EVAL_TYPE"_s);
@@ -140,8 +150,8 @@ void generateStep2(const QSqlDatabase& db, int facilityId, int inspTimeId,
             .bind(u":EVAL_INDEX"_s, m)
             .bind(u":ADJUST_CFNT"_s, f)
             .bind(u":EVAL_CAL_VALUE"_s, m * f)
-            .bind(u":TABLE_NO"_s, u"1-"_s + q.textValue(u"INDV_SECTION_NAME"_s) + u'-'
-                                      + QString::number(q.intValue(u"INDV_SECTION_ID"_s)))
+            .bind(u":TABLE_NO"_s, u"1-"_s + q.textValue(u"INDV_SECTION_NAME"_s) + u'-' +
+                                      QString::number(q.intValue(u"INDV_SECTION_ID"_s)))
             .exec();
         if (progress && ++written % 500 == 0)
             progress(written);
@@ -153,7 +163,9 @@ bool regenerateStep2(const QSqlDatabase& db, int facilityId, int memberId, int i
 {
     try {
         Transaction transaction(db);
-        SqlStatement(db, u" DELETE FROM DAM_EVAL_DEFECT  WHERE    INDV_SECTION_ID = :INDV_SECTION_ID    AND INSP_TIME_ID = :INSP_TIME_ID "_s)
+        SqlStatement(
+            db,
+            u" DELETE FROM DAM_EVAL_DEFECT  WHERE    INDV_SECTION_ID = :INDV_SECTION_ID    AND INSP_TIME_ID = :INSP_TIME_ID "_s)
             .bind(u":INDV_SECTION_ID"_s, memberId)
             .bind(u":INSP_TIME_ID"_s, inspTimeId)
             .exec();
