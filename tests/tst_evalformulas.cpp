@@ -169,6 +169,18 @@ private slots:
                                                            u"4.20 + (0.33 * 0.90) ="_s,
                                                            u"    4.50  "_s,
                                                            u"B 등급  "_s};
+        // E4 is built from the values as shown: 3.00 + 0.36 * 0.82 = 3.2952, where
+        // the unrounded 3.0 + 0.36 * 0.816 would show 3.29.
+        QTest::newRow("read back as shown") << QList<double>{3.0, 4.2} << QList<double>{10, 90}
+                                            << QStringList{u"    4.20  "_s,
+                                                           u"    3.00  "_s,
+                                                           u"0.3 * (4.20 - 3.00) ="_s,
+                                                           u"    0.36  "_s,
+                                                           u"408 / (5 * 100) ="_s,
+                                                           u"    0.82  "_s,
+                                                           u"3.00 + (0.36 * 0.82) ="_s,
+                                                           u"    3.30  "_s,
+                                                           u"C 등급  "_s};
         const QStringList allNa(9, na);
         QTest::newRow("lengths 0") << QList<double>{4.20, 3.10} << QList<double>{0, 0} << allNa;
         QTest::newRow("no rows") << QList<double>{} << QList<double>{} << allNa;
@@ -229,12 +241,12 @@ private slots:
             << QList<double>{0, 2}
             << QStringList{u"2  "_s, u"       2  "_s, u"       4  "_s, u"    2.60  "_s,
                            u"C 등급  "_s};
-        // The middle sum takes 4.6 and 2.4 as 5 and 2: 12 - 5 - 2 = 5.
+        // The middle sum takes 4.6 and 3.6 as 5 and 4: 13 - 5 - 2 = 6.
         QTest::newRow("typed decimals") << QStringList{u"가"_s, u"나"_s, u"다"_s, u"라"_s}
                                         << QStringList{QString(), QString(), QString(), QString()}
-                                        << QList<double>{4.6, 3, 2.4, 2}
+                                        << QList<double>{4.6, 3.6, 2, 2}
                                         << QStringList{u"4  "_s, u"       2  "_s, u"       5  "_s,
-                                                       u"    2.39  "_s, u"D 등급  "_s};
+                                                       u"    2.47  "_s, u"D 등급  "_s};
         QTest::newRow("no named item") << QStringList{QString()} << QStringList{u"A"_s}
                                        << QList<double>{0} << QStringList(5, na);
         QTest::newRow("no score") << QStringList{u"활동"_s} << QStringList{QString()}
