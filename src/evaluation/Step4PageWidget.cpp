@@ -18,7 +18,7 @@ namespace tavo {
 
 namespace {
 
-constexpr int captionWidth = 360;
+constexpr int captionWidth = 470;
 
 QLabel* captionPanel(const QString& caption, int width = captionWidth)
 {
