@@ -26,6 +26,8 @@ const std::vector<Command>& commands()
         addInitDbCommand(l);
         addDemoCommand(l);
         addEvalCommands(l);
+        addExportCommand(l);
+        addReportCommand(l);
         return l;
     }();
     return list;

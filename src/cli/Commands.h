@@ -33,5 +33,7 @@ bool openDatabase(const CliOptions& options, TMdbDataModule& module);
 void addInitDbCommand(std::vector<Command>& list);
 void addDemoCommand(std::vector<Command>& list);
 void addEvalCommands(std::vector<Command>& list);
+void addExportCommand(std::vector<Command>& list);
+void addReportCommand(std::vector<Command>& list);
 
 } // namespace tavo::cli

@@ -14,6 +14,7 @@
 #include "evaluation/Workspace.h"
 #include "reference/DefectTypes.h"
 #include "reference/InspectionTimes.h"
+#include "reports/PrintPreviewUi.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -217,6 +218,7 @@ void TEvalManageForm::buildUi()
     connect(m_memberTabs, &QTabWidget::currentChanged, this, &TEvalManageForm::onMemberTabChanged);
     connect(m_batch, &QPushButton::clicked, this, &TEvalManageForm::runBatch);
     connect(m_print, &QPushButton::clicked, this, &TEvalManageForm::printRequested);
+    connect(this, &TEvalManageForm::printRequested, this, [this] { tavo::printReport(*this); });
     QList<EvalStepPage*> pages = {m_step1, m_step2};
     pages << m_upperPages;
     for (EvalStepPage* page : pages) {

@@ -1,0 +1,231 @@
+#include "reports/LayoutParts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tavo::layout {
+
+namespace {
+
+const QColor navy(0, 0, 128);
+const QString gulim = u"굴림"_s;
+const QString batang = u"바탕"_s;
+
+// The split of the header block between the names and the table number.
+constexpr double TableNoSplit = 156.1;
+constexpr double HeaderSlotFrom = 27.5;
+
+} // namespace
+
+ReportFont titleFont()
+{
+    return {gulim, 17, true, Qt::black};
+}
+
+ReportFont captionFont()
+{
+    return {batang, 10, false, Qt::black};
+}
+
+ReportFont slotFont()
+{
+    return {gulim, 10, true, navy};
+}
+
+ReportFont plainSlotFont()
+{
+    return {gulim, 10, false, navy};
+}
+
+ReportFont fieldFont()
+{
+    return {gulim, 10, false, navy};
+}
+
+ReportTextSource slotText(const QString* slot)
+{
+    return [slot](const ReportContext&) { return slot ? *slot : QString(); };
+}
+
+ReportBand titleBand(const QString& title)
+{
+    ReportBand band;
+    band.height = 14;
+    band.text(0, Right, 1, 11, ReportAlign::Center, titleFont(), fixedText(title));
+    return band;
+}
+
+void addHeadings(ReportBand& band, double top, const std::vector<Column>& columns)
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column& column = columns[i];
+        if (column.symbol.isEmpty()) {
+            band.text(column.left, column.right, top, HeadingRow, ReportAlign::Center,
+                      captionFont(), fixedText(column.heading));
+        } else {
+            const double half = HeadingRow / 2;
+            band.text(column.left, column.right, top + 0.4, half, ReportAlign::Center,
+                      captionFont(), fixedText(column.heading));
+            band.text(column.left, column.right, top + half - 0.4, half, ReportAlign::Center,
+                      captionFont(), fixedText(column.symbol));
+        }
+        if (i > 0)
+            band.vline(column.left, top, top + HeadingRow);
+    }
+    band.hline(0, Right, top + HeadingRow);
+    addFrame(band, top, top + HeadingRow);
+}
+
+void addCells(ReportBand& band, double top, double height, const std::vector<Column>& columns)
+{
+    for (const Column& column : columns) {
+        if (!column.source)
+            continue;
+        const bool padded = column.align != ReportAlign::Center;
+        band.text(padded ? column.left + Pad : column.left,
+                  padded ? column.right - Pad : column.right, top, height, column.align,
+                  fieldFont(), column.source);
+    }
+}
+
+void addFrame(ReportBand& band, double top, double bottom)
+{
+    band.vline(0, top, bottom, RuleWeight::Heavy);
+    band.vline(Right, top, bottom, RuleWeight::Heavy);
+}
+
+ReportBand detailBand(const std::vector<Column>& columns, const std::vector<double>& inner)
+{
+    ReportBand band;
+    band.height = Line;
+    addCells(band, 0, Line, columns);
+    for (const double x : inner)
+        band.vline(x, 0, Line);
+    addFrame(band, 0, Line);
+    return band;
+}
+
+HeaderBlock headerBlock(const QString& nameCaption, const QString* name,
+                        const QString& sourceCaption, const QString* source, const QString* tableNo)
+{
+    HeaderBlock block;
+    block.nameCaption = nameCaption;
+    block.name = name;
+    block.sourceCaption = sourceCaption;
+    block.source = source;
+    block.tableNo = tableNo;
+    return block;
+}
+
+ReportBand stepColumnHeader(const HeaderBlock& block, const std::vector<Column>& columns)
+{
+    ReportBand band;
+    band.height = 2 * HeaderRow + HeadingRow;
+    band.hline(0, Right, 0, RuleWeight::Heavy);
+    // Row 1: the name (and step 3's second name) and "표번호".
+    band.text(Pad, HeaderSlotFrom, 0, HeaderRow, ReportAlign::Left, captionFont(),
+              fixedText(block.nameCaption));
+    if (block.secondName) {
+        constexpr double split = 78.1;
+        constexpr double secondSlotFrom = 105.6;
+        band.text(HeaderSlotFrom, split - Pad, 0, HeaderRow, ReportAlign::Left, slotFont(),
+                  slotText(block.name));
+        band.vline(split, 0, HeaderRow);
+        band.text(split + Pad, secondSlotFrom, 0, HeaderRow, ReportAlign::Left, captionFont(),
+                  fixedText(block.secondCaption));
+        band.text(secondSlotFrom, TableNoSplit - Pad, 0, HeaderRow, ReportAlign::Left, slotFont(),
+                  slotText(block.secondName));
+    } else {
+        band.text(HeaderSlotFrom, TableNoSplit - Pad, 0, HeaderRow, ReportAlign::Left, slotFont(),
+                  slotText(block.name));
+    }
+    band.text(TableNoSplit, Right, 0, HeaderRow, ReportAlign::Center, captionFont(),
+              fixedText(u"표번호"_s));
+    band.hline(0, Right, HeaderRow);
+    // Row 2: the source tables and the table number.
+    band.text(Pad, HeaderSlotFrom, HeaderRow, HeaderRow, ReportAlign::Left, captionFont(),
+              fixedText(block.sourceCaption));
+    band.text(HeaderSlotFrom, TableNoSplit - Pad, HeaderRow, HeaderRow, ReportAlign::Left,
+              slotFont(), slotText(block.source));
+    band.text(TableNoSplit, Right, HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
+              slotText(block.tableNo));
+    band.vline(TableNoSplit, 0, 2 * HeaderRow);
+    band.hline(0, Right, 2 * HeaderRow);
+    addHeadings(band, 2 * HeaderRow, columns);
+    addFrame(band, 0, band.height);
+    return band;
+}
+
+void addSumRow(ReportBand& band, double top, const std::vector<Column>& columns)
+{
+    band.hline(0, Right, top);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column& column = columns[i];
+        if (i == 0) {
+            band.text(column.left, column.right, top, Line, ReportAlign::Center, captionFont(),
+                      fixedText(u"합계 (SUM)"_s));
+            continue;
+        }
+        band.vline(column.left, top, top + Line);
+        if (column.source) {
+            band.text(column.left, column.right, top, Line, ReportAlign::Center, fieldFont(),
+                      column.source);
+        }
+    }
+    band.hline(0, Right, top + Line);
+    addFrame(band, top, top + Line);
+}
+
+void addRemarkLine(ReportBand& band, double top, double split, double slotFrom,
+                   const QString* remark)
+{
+    band.text(Pad, split, top, Line, ReportAlign::Left, captionFont(),
+              fixedText(u"<평가자 의견>"_s));
+    band.vline(split, top, top + Line);
+    band.text(slotFrom, Right - Pad, top, Line, ReportAlign::Left, plainSlotFont(),
+              slotText(remark));
+}
+
+void addResultLine(ReportBand& band, double top, const QString& caption,
+                   const QString* intermediate, const QString* value)
+{
+    band.text(Pad, intermediate ? IntermediateLeft : ValueLeft, top, Line, ReportAlign::Left,
+              captionFont(), fixedText(caption));
+    if (intermediate) {
+        // A formula with numbers of fifteen digits is wider than its place;
+        // it stays centred and spreads into the blank on either side.
+        band.text(IntermediateLeft, IntermediateRight, top, Line, ReportAlign::Center,
+                  plainSlotFont(), slotText(intermediate), false);
+    }
+    if (value) {
+        band.text(ValueLeft, ValueRight, top, Line, ReportAlign::Center, slotFont(),
+                  slotText(value));
+    }
+}
+
+ReportBand weightedMeanFooter(const QString* remark, const QString& firstLine,
+                              const QString* intermediate, const QString* result,
+                              const QString& secondLine, const QString* grade)
+{
+    constexpr double split = 42.3;
+    ReportBand band;
+    band.height = 3 * Line + 1.0;
+    band.hline(0, Right, 0);
+    addRemarkLine(band, 0, split, 45.0, remark);
+    band.hline(0, Right, Line);
+    addResultLine(band, Line + 0.5, firstLine, intermediate, result);
+    addResultLine(band, 2 * Line + 0.5, secondLine, nullptr, grade);
+    band.hline(0, Right, band.height, RuleWeight::Heavy);
+    addFrame(band, 0, band.height);
+    return band;
+}
+
+std::vector<FrameRule> tableFrame(std::vector<double> inner)
+{
+    std::vector<FrameRule> frame{{0, RuleWeight::Heavy}};
+    for (const double x : inner)
+        frame.push_back({x, RuleWeight::Thin});
+    frame.push_back({Right, RuleWeight::Heavy});
+    return frame;
+}
+
+} // namespace tavo::layout

@@ -1,0 +1,232 @@
+#pragma once
+
+#include <QColor>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QPagedPaintDevice;
+
+namespace tavo {
+
+// A small banded report engine: a report is a data query and a set of bands
+// (page header, title, column header, detail, summary, page footer) holding
+// texts and rules placed in millimetres. It draws onto any paged device, so the
+// same pages go to the print preview, a printer and a PDF file.
+
+// Every table prints on A4 portrait with 10 mm margins; positions are
+// millimetres from the top-left corner of the printable area.
+namespace ReportPage {
+constexpr double Width = 210.0;
+constexpr double Height = 297.0;
+constexpr double Margin = 10.0;
+constexpr double PrintableWidth = Width - 2 * Margin;
+constexpr double PrintableHeight = Height - 2 * Margin;
+} // namespace ReportPage
+
+enum class ReportAlign
+{
+    Left,
+    Center,
+    Right
+};
+
+enum class RuleWeight
+{
+    Thin,
+    Heavy // twice the width of a thin rule
+};
+
+struct ReportFont
+{
+    QString family;
+    double pointSize = 10;
+    bool bold = false;
+    QColor color = Qt::black;
+};
+
+// The rows a report prints, as its data query returned them.
+class ReportData
+{
+public:
+    void clear();
+    void setColumns(const QStringList& columns);
+    void addRow(QVariantList values);
+
+    int rowCount() const { return int(m_rows.size()); }
+    const QStringList& columns() const { return m_columns; }
+    // Case-insensitive, as the database engines fold names differently; -1
+    // when the column is not read.
+    int column(const QString& name) const;
+    QVariant value(int row, const QString& column) const;
+    // The value in the text form the database gives it; empty for NULL.
+    QString text(int row, const QString& column) const;
+    // The sum of a column over all rows, computed once per column.
+    double sum(const QString& column) const;
+
+private:
+    QStringList m_columns;
+    std::vector<QVariantList> m_rows;
+    mutable std::vector<std::pair<int, double>> m_sums;
+};
+
+// What an item is printed for: the data and, in the detail band, its row.
+struct ReportContext
+{
+    const ReportData* data = nullptr;
+    int row = -1;
+};
+
+using ReportTextSource = std::function<QString(const ReportContext&)>;
+
+// A caption printed as it stands.
+ReportTextSource fixedText(const QString& text);
+// A column of the current row; with a display mask (",0.00;-,0.00") the value
+// is formatted as a number, otherwise printed in the database's text form.
+ReportTextSource fieldText(const QString& column, const QString& mask = {});
+// The sum of a column over all rows, formatted with the mask or in the
+// general number form.
+ReportTextSource sumText(const QString& column, const QString& mask = {});
+
+// A text in the rectangle [left, right] x [top, top + height] of its band,
+// on one line, clipped to the rectangle unless clip is off (a centred text
+// then spreads evenly past both sides). Blanks are printed as given,
+// trailing ones included.
+struct ReportText
+{
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double height = 0;
+    ReportAlign align = ReportAlign::Left;
+    ReportFont font;
+    ReportTextSource source;
+    bool clip = true;
+};
+
+// A straight rule from (x1, y1) to (x2, y2) of its band; when is asked at
+// print time and leaves the rule out when it answers false.
+struct ReportRule
+{
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    RuleWeight weight = RuleWeight::Thin;
+    std::function<bool()> when;
+};
+
+struct ReportBand
+{
+    double height = 0;
+    std::vector<ReportText> texts;
+    std::vector<ReportRule> rules;
+    // Run just before and just after the band is printed.
+    std::function<void(const ReportContext&)> beforePrint;
+    std::function<void(const ReportContext&)> afterPrint;
+
+    bool isEmpty() const { return height <= 0 && texts.empty() && rules.empty(); }
+
+    ReportBand& text(double left, double right, double top, double height, ReportAlign align,
+                     const ReportFont& font, ReportTextSource source, bool clip = true);
+    ReportBand& hline(double x1, double x2, double y, RuleWeight weight = RuleWeight::Thin,
+                      std::function<bool()> when = {});
+    ReportBand& vline(double x, double y1, double y2, RuleWeight weight = RuleWeight::Thin);
+};
+
+// A vertical rule of the table frame, drawn on every page from the last band
+// printed down to the page footer, so that the frame reaches the footer.
+struct FrameRule
+{
+    double x = 0;
+    RuleWeight weight = RuleWeight::Thin;
+};
+
+struct ReportLayout
+{
+    ReportBand pageHeader;   // top of every page
+    ReportBand title;        // below the page header, on the report's first page only
+    ReportBand columnHeader; // below them on every page
+    ReportBand detail;       // once per row
+    ReportBand summary;      // once after the last row
+    ReportBand pageFooter;   // at the bottom of every page
+    // When false, the report's last page has neither the page footer nor the
+    // frame below the summary.
+    bool footerOnLastPage = true;
+    std::vector<FrameRule> frame;
+};
+
+// The data query of a report: its fixed text, the lines appended to it, the
+// named parameters, and the columns read from each row.
+class ReportQuery
+{
+public:
+    ReportQuery() = default;
+    ReportQuery(const QString& fixedText, const QStringList& columns);
+
+    // Adds a line to the statement text.
+    void addLine(const QString& line);
+    // Sets the parameter ":name".
+    void setParam(const QString& name, int value);
+    // The fixed text and the appended lines, one per line.
+    QString text() const;
+    const QStringList& columns() const { return m_columns; }
+
+    // Runs the statement and reads its rows into data. Throws DbError.
+    void open(const QSqlDatabase& db, ReportData& data) const;
+
+private:
+    QStringList m_lines;
+    QStringList m_columns;
+    std::vector<std::pair<QString, int>> m_params;
+};
+
+// One report: a layout on one data query.
+class Report
+{
+public:
+    Report() = default;
+    // Layouts point into their own slots.
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+    virtual ~Report() = default;
+
+    ReportLayout& layout() { return m_layout; }
+    const ReportLayout& layout() const { return m_layout; }
+    ReportQuery& query() { return m_query; }
+    const ReportData& data() const { return m_data; }
+    bool isOpen() const { return m_open; }
+
+    // Runs the data query. Throws DbError (the report stays closed).
+    void open(const QSqlDatabase& db);
+    void close();
+
+    // Called at the start of every generation of the pages: a preview and a
+    // print started from it are two generations.
+    virtual void beginGeneration() {}
+
+protected:
+    // Called after the query has been opened.
+    virtual void opened() {}
+
+private:
+    ReportLayout m_layout;
+    ReportQuery m_query;
+    ReportData m_data;
+    bool m_open = false;
+};
+
+// Draws the reports one after another, each from a new page, onto device,
+// whose page layout is set to A4 portrait with 10 mm margins first. A closed
+// report prints with no rows. Returns the number of pages drawn (0 when the
+// device cannot be painted on).
+int renderReports(const std::vector<Report*>& reports, QPagedPaintDevice& device);
+
+// Writes the reports into a PDF file. False when the file cannot be written.
+bool writeReportPdf(const std::vector<Report*>& reports, const QString& path, int* pages = nullptr);
+
+} // namespace tavo

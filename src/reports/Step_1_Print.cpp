@@ -1,0 +1,101 @@
+#include "reports/Step_1_Print.h"
+
+#include "reports/LayoutParts.h"
+
+using namespace Qt::StringLiterals;
+using namespace tavo;
+using namespace tavo::layout;
+
+TStep_1_PrintForm::TStep_1_PrintForm()
+{
+    query() = ReportQuery(
+        u"SELECT dl.DEFECT_ID, dt.DEFECT_TYPE_NAME AS dtn,        dl.DEFECT_DESC, "
+        "dl.DEFECT_WIDTH, dl.DEFECT_HEIGHT,        dl.EVAL_DEGREE AS ed, dl.INPUT_DATE "
+        "FROM DEFECT_LIST dl, DEFECT_TYPE dt WHERE dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID   "
+        "AND dl.DEFECT_TYPE_ID <> 1 "_s,
+        {u"DEFECT_ID"_s, u"dtn"_s, u"DEFECT_DESC"_s, u"DEFECT_WIDTH"_s, u"DEFECT_HEIGHT"_s, u"ed"_s,
+         u"INPUT_DATE"_s});
+
+    const auto computed = [](const QString* text) {
+        return [text](const ReportContext&) { return *text; };
+    };
+    const std::vector<Column> columns = {
+        {0, 10.6, u"번호"_s, {}, computed(&m_rowNumber), ReportAlign::Center},
+        {10.6, 41.8, u"손상(결함)종류"_s, {}, fieldText(u"dtn"_s), ReportAlign::Center},
+        {41.8, 92.6, u"손상(결함)내용"_s, {}, fieldText(u"DEFECT_DESC"_s), ReportAlign::Left},
+        {92.6, 127.0, u"단  위"_s, {}, fieldText(u"INPUT_DATE"_s), ReportAlign::Center},
+        {127.0, 172.0, u"크      기"_s, {}, computed(&m_size), ReportAlign::Center},
+        {172.0, Right, u"평가등급"_s, {}, fieldText(u"ed"_s), ReportAlign::Center},
+    };
+
+    ReportLayout& l = layout();
+    l.pageHeader = titleBand(u"[부재(부위)별 손상상태 평가표 : 1단계 평가표]"_s);
+
+    // Header block: captions, then the names and the table number below them,
+    // then "조사결과표" across the table.
+    ReportBand& header = l.columnHeader;
+    header.height = 3 * HeaderRow + HeadingRow;
+    header.hline(0, Right, 0, RuleWeight::Heavy);
+    const double cells[] = {0, 74.1, 153.5, Right};
+    const QString captions[] = {u"부위(망번호) / 개별부재"_s, u"복합부재 / 개별시설물"_s,
+                                u"표번호"_s};
+    for (int i = 0; i < 3; ++i) {
+        header.text(cells[i], cells[i + 1], 0, HeaderRow, ReportAlign::Center, captionFont(),
+                    fixedText(captions[i]));
+    }
+    header.hline(0, Right, HeaderRow);
+    header.text(cells[0], cells[1], HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
+                slotText(&memberName));
+    header.text(
+        cells[1], cells[2], HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
+        [this](const ReportContext&) { return complexMemberName + u" / "_s + facilityName; });
+    header.text(cells[2], cells[3], HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
+                slotText(&tableNo));
+    header.vline(cells[1], 0, 2 * HeaderRow);
+    header.vline(cells[2], 0, 2 * HeaderRow);
+    header.hline(0, Right, 2 * HeaderRow);
+    header.text(0, Right, 2 * HeaderRow, HeaderRow, ReportAlign::Center, captionFont(),
+                fixedText(u"조    사    결    과    표"_s));
+    header.hline(0, Right, 3 * HeaderRow);
+    addHeadings(header, 3 * HeaderRow, columns);
+    addFrame(header, 0, header.height);
+
+    // Rows ruled at every column boundary and underneath; heavy under the last.
+    std::vector<double> inner;
+    for (size_t i = 1; i < columns.size(); ++i)
+        inner.push_back(columns[i].left);
+    l.detail = detailBand(columns, inner);
+    l.detail.hline(0, Right, Line, RuleWeight::Thin, [this] { return !m_lastRow; });
+    l.detail.hline(0, Right, Line, RuleWeight::Heavy, [this] { return m_lastRow; });
+    l.detail.beforePrint = [this](const ReportContext& context) {
+        m_rowNumber = QString::number(rowCounter);
+        m_size = context.data->text(context.row, u"DEFECT_WIDTH"_s) + u" x "_s +
+                 context.data->text(context.row, u"DEFECT_HEIGHT"_s);
+        m_lastRow = rowCounter == recordCount;
+    };
+    l.detail.afterPrint = [this](const ReportContext&) { ++rowCounter; };
+
+    // Footer: the inspection date and the inspector, left blank for the pen.
+    constexpr double split = 92.6;
+    ReportBand& footer = l.pageFooter;
+    footer.height = Line + 2.0;
+    footer.hline(0, Right, 0);
+    footer.text(Pad, split, 0, footer.height, ReportAlign::Left, captionFont(),
+                fixedText(u"조사일자 : "_s));
+    footer.vline(split, 0, footer.height);
+    footer.text(130.4, Right, 0, footer.height, ReportAlign::Left, captionFont(),
+                fixedText(u"조사자 : "_s));
+    footer.hline(0, Right, footer.height, RuleWeight::Heavy);
+    addFrame(footer, 0, footer.height);
+    l.frame = tableFrame({split});
+}
+
+void TStep_1_PrintForm::beginGeneration()
+{
+    rowCounter = 1;
+}
+
+void TStep_1_PrintForm::opened()
+{
+    recordCount = data().rowCount();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "reports/ReportEngine.h"
+
+// The printed defect list of an individual member (step 1), one row per
+// defect of the inspection time; defects of type 1 are never listed.
+class TStep_1_PrintForm : public tavo::Report
+{
+public:
+    TStep_1_PrintForm();
+
+    // Slots.
+    QString memberName;
+    QString tableNo;
+    QString complexMemberName;
+    QString facilityName;
+
+    // The number the next row prints, from 1 in every generation, and the
+    // rows the query returned when it was opened.
+    int rowCounter = 1;
+    int recordCount = 0;
+
+    void beginGeneration() override;
+
+protected:
+    void opened() override;
+
+private:
+    QString m_rowNumber;
+    QString m_size;
+    bool m_lastRow = false;
+};

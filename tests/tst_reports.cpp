@@ -1,0 +1,713 @@
+#include "common/FacilityTreeWidget.h"
+#include "common/Fonts.h"
+#include "db/SqlStatement.h"
+#include "evaluation/EvalManageForm.h"
+#include "reports/PrintPreviewUi.h"
+#include "reports/ReportDispatch.h"
+#include "support/Fixtures.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using tavo::SqlStatement;
+
+namespace {
+
+// The pages of a PDF file as pdftotext reads them, each line with its blanks
+// collapsed, so that texts spaced out for print compare as words.
+QStringList pdfPages(const QString& path)
+{
+    QProcess process;
+    process.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString& page : pages) {
+        QStringList lines;
+        for (const QString& line : page.split(u'\n')) {
+            const QString simplified = line.simplified();
+            if (!simplified.isEmpty())
+                lines << simplified;
+        }
+        page = lines.join(u'\n');
+    }
+    return pages;
+}
+
+QStringList linesOf(const QStringList& pages)
+{
+    return pages.join(u'\n').split(u'\n');
+}
+
+int countMatches(const QStringList& lines, const QString& pattern)
+{
+    const QRegularExpression re(u'^' + pattern + u'$');
+    int n = 0;
+    for (const QString& line : lines)
+        n += re.match(line).hasMatch() ? 1 : 0;
+    return n;
+}
+
+// Per layout, what identifies its pages and what every page must repeat.
+struct LayoutCheck
+{
+    QString title;
+    QStringList everyPage; // header block, headings and, where repeated, the footer
+    QString lastPageOnly;  // printed once, after the last row
+};
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<tavo::test::ScratchDb> m_scratch;
+    tavo::test::SampleFacility m_f;
+    int m_insp = -1;
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QSqlDatabase db() const { return m_scratch->db(); }
+
+    DamElementData node(int level) const
+    {
+        DamElementData d;
+        d.level = level;
+        switch (level) {
+        case Level::Facility:
+            d.id = m_f.facilityId;
+            d.name = u"시험댐"_s;
+            break;
+        case Level::ComplexFacility:
+            d.id = m_f.complexFacilities.at(0);
+            d.name = u"본댐"_s;
+            break;
+        case Level::IndividualFacility:
+            d.id = m_f.individualFacilities.at(0);
+            d.name = u"콘크리트댐"_s;
+            break;
+        case Level::ComplexMember:
+            d.id = m_f.complexMembers.at(0);
+            d.name = u"댐체"_s;
+            break;
+        default:
+            d.id = m_f.individualMembers.at(0);
+            d.name = u"상류면"_s;
+        }
+        return d;
+    }
+
+    // "{m0}", "{m1}", "{s0}", "{i0}", "{c0}" and "{f}" become the sample's identifiers.
+    QString expand(QString text) const
+    {
+        return text.replace(u"{m0}"_s, QString::number(m_f.individualMembers.at(0)))
+            .replace(u"{m1}"_s, QString::number(m_f.individualMembers.at(1)))
+            .replace(u"{s0}"_s, QString::number(m_f.complexMembers.at(0)))
+            .replace(u"{i0}"_s, QString::number(m_f.individualFacilities.at(0)))
+            .replace(u"{c0}"_s, QString::number(m_f.complexFacilities.at(0)))
+            .replace(u"{f}"_s, QString::number(m_f.facilityId));
+    }
+
+    tavo::ReportRequest pageRequest(int level, int tab = 0) const
+    {
+        return tavo::loadedPageRequest(db(), m_f.facilityId, m_insp, node(level), tab,
+                                       tavo::loadGradeFactors(db(), m_f.facilityId),
+                                       tavo::recountStepStatus(db(), m_f.facilityId, m_insp));
+    }
+
+    QStringList print(const std::vector<tavo::Report*>& reports)
+    {
+        const QString path = m_dir.filePath(u"report%1.pdf"_s.arg(++m_files));
+        int pages = 0;
+        if (!tavo::writeReportPdf(reports, path, &pages))
+            return {};
+        const QStringList read = pdfPages(path);
+        return read.size() == pages ? read : QStringList{};
+    }
+
+    QStringList print(int level, int tab = 0)
+    {
+        const tavo::PreparedReports prepared = tavo::prepareReports(db(), pageRequest(level, tab));
+        return print(prepared.list());
+    }
+
+    void exec(const QString& text, const QList<std::pair<QString, QVariant>>& values = {})
+    {
+        SqlStatement statement(db(), text);
+        for (const auto& [name, value] : values) {
+            if (value.typeId() == QMetaType::Int)
+                statement.bind(name, value.toInt());
+            else if (value.typeId() == QMetaType::Double)
+                statement.bind(name, value.toDouble());
+            else
+                statement.bind(name, value.toString());
+        }
+        statement.exec();
+    }
+
+    // Rows named 항목01.. in the table the layout of level (and tab) prints.
+    void insertRows(int level, int tab, int count)
+    {
+        const int t = m_insp;
+        for (int i = 1; i <= count; ++i) {
+            const QString name = u"항목%1"_s.arg(i, 2, 10, QChar(u'0'));
+            const int id = 1000 + i;
+            switch (level) {
+            case Level::IndividualMember:
+                Q_ASSERT(tab == 1);
+                exec(
+                    u"INSERT INTO DAM_EVAL_DEFECT (INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME, EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE, TABLE_NO, MANUAL_FLAG, SORT_ORDER) VALUES (:M, :T, :N, '일반손상', 'b', 4.0, 1.1, 4.4, '', 0, :O)"_s,
+                    {{u":M"_s, m_f.individualMembers.at(0)},
+                     {u":T"_s, t},
+                     {u":N"_s, name},
+                     {u":O"_s, i}});
+                break;
+            case Level::ComplexMember:
+                exec(
+                    u"INSERT INTO DAM_INDV_SECTION (INDV_SECTION_ID, FCLT_ID, CMPX_SECTION_ID, INDV_SECTION_NAME, INDV_SECTION_INDEX, DRAWING_FILE) VALUES (:ID, :F, :S, :N, :ID, '')"_s,
+                    {{u":ID"_s, id},
+                     {u":F"_s, m_f.facilityId},
+                     {u":S"_s, m_f.complexMembers.at(0)},
+                     {u":N"_s, name}});
+                exec(
+                    u"INSERT INTO DAM_EVAL_INDV_SECTION (INDV_SECTION_ID, INSP_TIME_ID, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, PRIORITY, EVAL_CAL_VALUE, EVAL_CAL_VALUE2, TABLE_NO, REMARK) VALUES (:ID, :T, 'B', 4.0, 2.0, 1.0, 2.0, 8.0, '', '')"_s,
+                    {{u":ID"_s, id}, {u":T"_s, t}});
+                break;
+            case Level::IndividualFacility:
+                if (tab == 0) {
+                    exec(
+                        u"INSERT INTO DAM_CMPX_SECTION (CMPX_SECTION_ID, FCLT_ID, INDV_FCLT_ID, CMPX_SECTION_NAME, CMPX_SECTION_INDEX) VALUES (:ID, :F, :P, :N, :ID)"_s,
+                        {{u":ID"_s, id},
+                         {u":F"_s, m_f.facilityId},
+                         {u":P"_s, m_f.individualFacilities.at(0)},
+                         {u":N"_s, name}});
+                    exec(
+                        u"INSERT INTO DAM_EVAL_CMPX_SECTION (CMPX_SECTION_ID, INSP_TIME_ID, EVAL_GRADE, EVAL_INDEX, CMPX_SECTION_LENGTH, EVAL_CAL_VALUE, TABLE_NO, REMARK) VALUES (:ID, :T, 'B', 4.0, 10.0, 40.0, '', '')"_s,
+                        {{u":ID"_s, id}, {u":T"_s, t}});
+                } else {
+                    exec(
+                        u"INSERT INTO DAM_EVAL_STBT_ITEMS (INDV_FCLT_ID, INSP_TIME_ID, STBT_EVAL_ITEM_NAME, EVAL_GRADE, EVAL_INDEX, REMARK) VALUES (:I, :T, :N, 'C', 3.0, '')"_s,
+                        {{u":I"_s, m_f.individualFacilities.at(0)}, {u":T"_s, t}, {u":N"_s, name}});
+                }
+                break;
+            case Level::ComplexFacility:
+                exec(
+                    u"INSERT INTO DAM_INDV_FCLT (INDV_FCLT_ID, FCLT_ID, CMPX_FCLT_ID, INDV_FCLT_NAME, INDV_FCLT_INDEX, MANUAL_FLAG) VALUES (:ID, :F, :C, :N, :ID, 0)"_s,
+                    {{u":ID"_s, id},
+                     {u":F"_s, m_f.facilityId},
+                     {u":C"_s, m_f.complexFacilities.at(0)},
+                     {u":N"_s, name}});
+                exec(
+                    u"INSERT INTO DAM_EVAL_INDV_FCLT (INDV_FCLT_ID, INSP_TIME_ID, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, PRIORITY, ADJUST_VALUE, CAL_VALUE, TABLE_NO, REMARK, MANUAL_FLAG) VALUES (:ID, :T, 'B', 4.0, 1.0, 1.0, 1.0, 4.0, '', '', 0)"_s,
+                    {{u":ID"_s, id}, {u":T"_s, t}});
+                break;
+            case Level::Facility:
+                exec(
+                    u"INSERT INTO DAM_EVAL_CMPX_FCLT (FCLT_ID, CMPX_FCLT_ID, INSP_TIME_ID, CMPX_FCLT_NAME, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, PRIORITY, ADJUST_VALUE, CAL_VALUE, REMARK, MANUAL_FLAG, SORT_ORDER, TABLE_NO) VALUES (:F, -1, :T, :N, 'B', 4.0, 1.0, 1.0, 1.0, 4.0, '', 1, :O, '')"_s,
+                    {{u":F"_s, m_f.facilityId}, {u":T"_s, t}, {u":N"_s, name}, {u":O"_s, 10 + i}});
+                break;
+            }
+        }
+    }
+
+    static LayoutCheck layoutCheck(int level, int tab)
+    {
+        switch (level) {
+        case Level::IndividualMember:
+            if (tab == 0)
+                return {u"[부재(부위)별 손상상태 평가표 : 1단계 평가표]"_s,
+                        {u"부위(망번호) / 개별부재 복합부재 / 개별시설물 표번호"_s,
+                         u"조 사 결 과 표"_s,
+                         u"번호 손상(결함)종류 손상(결함)내용 단 위 크 기 평가등급"_s,
+                         u"조사일자 : 조사자 :"_s},
+                        {}};
+            return {u"개별부재 상태평가표"_s,
+                    {u"개별부재명"_s, u"1단계 표번호"_s, u"평가항목 평가유형 평가등급"_s,
+                     u"E1 = M * F"_s,
+                     u"1. 개별부재 상태평가지수 (E2) = 상태평가지수 (E1) 중 최소값 ="_s,
+                     u"2. 개별부재 상태평가등급 ="_s},
+                    {}};
+        case Level::ComplexMember:
+            return {u"복합부재 상태평가표"_s,
+                    {u"복합부재명"_s, u"개별시설명"_s, u"2단계 표번호"_s, u"개별부재명"_s,
+                     u"E2 * A * W"_s, u"<평가자 의견>"_s,
+                     u"1. 복합부재 평가지수 (E3) = SUM(E2 * A * W) / SUM(A * W) ="_s,
+                     u"2. 복합부재 상태평가등급 ="_s},
+                    {}};
+        case Level::IndividualFacility:
+            if (tab == 0)
+                return {u"개별시설 종합평가표"_s,
+                        {u"개별시설명"_s, u"3단계 표번호"_s, u"복합부재명"_s, u"길이 (m)"_s,
+                         u"E3 * S"_s},
+                        u"6. 개별시설 상태평가 등급 ="_s};
+            return {u"안 전 성 평 가"_s,
+                    {u"평가항목 평가등급 평가점수"_s, u"<평가자 의견>"_s,
+                     u"1. 안전성평가 수행항목수(N)에 따라 Es 수식 선택"_s,
+                     u"3. 개별시설 안전성평가등급 ="_s, u"종 합 평 가"_s,
+                     u"2. 개별시설 종합평가등급 ="_s},
+                    {}};
+        case Level::ComplexFacility:
+            return {u"복합시설 종합평가표"_s,
+                    {u"복합시설명"_s, u"4단계 표번호"_s, u"개별시설명 종합평가등급"_s,
+                     u"Ec * A * W"_s, u"<평가자 의견>"_s,
+                     u"1. 복합시설 평가지수 (E5) = SUM(Ec * A * W) / SUM(A * W) ="_s,
+                     u"2. 복합시설 종합평가등급 ="_s},
+                    {}};
+        default:
+            return {u"통합시설 종합평가표"_s,
+                    {u"통합시설명"_s, u"5단계 표번호"_s, u"복합시설명 종합평가등급"_s,
+                     u"Ec * A * W"_s, u"<평가자 의견>"_s,
+                     u"1. 통합시설 평가지수 (E5) = SUM(Ec * A * W) / SUM(A * W) ="_s,
+                     u"2. 통합시설 종합평가등급 ="_s},
+                    {}};
+        }
+    }
+
+private slots:
+    void initTestCase_data() { tavo::test::addEngineData(); }
+    void initTestCase()
+    {
+        tavo::installKoreanFontSubstitutes();
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
+                 "pdftotext (poppler-utils) is needed to read the reports back");
+    }
+    void init()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        m_scratch = std::make_unique<tavo::test::ScratchDb>(engine);
+        m_f = tavo::test::insertSampleFacility(db());
+        m_insp = m_f.inspectionTimes.at(0);
+        const int m0 = m_f.individualMembers.at(0);
+        // Built-in defect types 0 and 1, and more defects on the first member.
+        exec(
+            u"INSERT INTO DEFECT_TYPE (DEFECT_TYPE_ID, DEFECT_TYPE_NAME, DEFECT_TYPE_UNIT, DEFECT_EVAL_TYPE) VALUES (0, '기타', 'EA', ''), (1, '도면', 'EA', '')"_s);
+        const QList<std::tuple<QString, int, double, double, QString, QString>> defects = {
+            {u"T00000000000000010"_s, 1, 9.0, 9.0, u"도면 표시"_s, u"e"_s},
+            {u"T00000000000000020"_s, 0, 1.0, 2.0, u"기타 손상"_s, u"b"_s},
+            {u"T00000000000000030"_s, 7, 2.5, 0.3, u"사선 균열"_s, u"d"_s},
+        };
+        for (const auto& [id, type, width, height, desc, degree] : defects) {
+            exec(
+                u"INSERT INTO DEFECT_LIST (DEFECT_ID, DEFECT_TYPE_ID, DEFECT_INDEX, INSP_TIME_ID, DRAWING_ID, DEFECT_WIDTH, DEFECT_HEIGHT, DEFECT_DESC, INPUT_DATE, EVAL_DEGREE, FIXED_COMPLETE) VALUES (:ID, :TY, 0, :T, :M, :W, :H, :D, 'm', :E, 'N')"_s,
+                {{u":ID"_s, id},
+                 {u":TY"_s, type},
+                 {u":T"_s, m_insp},
+                 {u":M"_s, m0},
+                 {u":W"_s, width},
+                 {u":H"_s, height},
+                 {u":D"_s, desc},
+                 {u":E"_s, degree}});
+        }
+        exec(u"UPDATE DAM_EVAL_INDV_SECTION SET REMARK = '보수 필요'"_s);
+        exec(u"UPDATE DAM_EVAL_CMPX_SECTION SET REMARK = '댐체 양호'"_s);
+        exec(u"UPDATE DAM_EVAL_INDV_FCLT SET REMARK = '본댐 의견'"_s);
+        exec(u"UPDATE DAM_EVAL_CMPX_FCLT SET REMARK = '전체 의견'"_s);
+    }
+    void cleanup() { m_scratch.reset(); }
+
+    // Title, header block with the page's texts, one line per stored row, the
+    // sums and the result lines.
+    void everyLayoutPrintsItsTable_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("rows");
+
+        QTest::newRow("step 1") << int(Level::IndividualMember) << 0
+                                << QStringList{u"상류면 댐체 / 콘크리트댐 1-상류면-{m0}"_s}
+                                << QStringList{u"\\d 균열 수평 균열 m 0.3 x 1.5 c"_s,
+                                               u"\\d 기타 기타 손상 m 1 ?x ?2 b"_s,
+                                               u"\\d 균열 사선 균열 m 2.5 x 0.3 d"_s};
+        QTest::newRow("step 2") << int(Level::IndividualMember) << 1
+                                << QStringList{u"개별부재명 상류면 / 댐체"_s, u"2-상류면-{m0}"_s,
+                                               u"1단계 표번호 1-상류면-{m0}"_s,
+                                               u"중 최소값 = 3.9"_s,
+                                               u"2. 개별부재 상태평가등급 = B 등급"_s}
+                                << QStringList{u"균열 일반손상 c 3 1.3 3.9"_s};
+        // The rows and sums are what is stored; the results are what the page shows.
+        QTest::newRow("step 3") << int(Level::ComplexMember) << 0
+                                << QStringList{u"복합부재명 댐체 개별시설명 콘크리트댐"_s,
+                                               u"3-댐체-{s0}"_s,
+                                               u"2단계 표번호 2-상류면-{m0} / 2-하류면-{m1}"_s,
+                                               u"<평가자 의견> 보수 필요"_s,
+                                               u"SUM(A * W) = 1170 / 300 3.90"_s,
+                                               u"상태평가등급 = B 등급"_s}
+                                << QStringList{u"상류면 C 3.9 1 50 50 195"_s,
+                                               u"하류면 C 3.9 1 50 50 195"_s,
+                                               u"합계 \\(SUM\\) 100 100 390"_s};
+        QTest::newRow("step 4 and stability")
+            << int(Level::IndividualFacility) << 0
+            << QStringList{u"개별시설명 콘크리트댐"_s,
+                           u"4-콘크리트댐-{i0}"_s,
+                           u"3단계 표번호 3-댐체-{s0}"_s,
+                           u"<평가자 의견> 댐체 양호"_s,
+                           u"최대값 (Max. Value) = 3.90"_s,
+                           u"최소값 (Min. Value) = 3.90"_s,
+                           u"3. V1 = 0.3 * (Max - Min) = 0.3 * (3.90 - 3.90) = 0.00"_s,
+                           u"4. V2 = SUM(E3 * S) / (5 * SUM(S)) = 469.95 / (5 * 120.5) = 0.78"_s,
+                           u"Min + V1 * V2 = 3.90 + (0.00 * 0.78) = 3.90"_s,
+                           u"6. 개별시설 상태평가 등급 = B 등급"_s,
+                           u"<평가자 의견> 안정"_s,
+                           u"Es 수식 선택 1"_s,
+                           u"Min = 4"_s,
+                           u"Max = 4"_s,
+                           u"안전성평가지수 (Es) = 4.00"_s,
+                           u"3. 개별시설 안전성평가등급 = B 등급"_s,
+                           u"Min (E4, Es) = 3.90"_s,
+                           u"2. 개별시설 종합평가등급 = B 등급"_s}
+            << QStringList{u"댐체 C 3.90 120.5 469.95"_s, u"합계 \\(SUM\\) 120.5 469.95"_s,
+                           u"활동 B 4.00"_s};
+        QTest::newRow("step 5") << int(Level::ComplexFacility) << 0
+                                << QStringList{u"복합시설명 본댐"_s,
+                                               u"5-본댐-{c0}"_s,
+                                               u"4단계 표번호 4-콘크리트댐-{i0} /"_s,
+                                               u"<평가자 의견> 본댐 의견"_s,
+                                               u"SUM(A * W) = 780 / 200 3.90"_s,
+                                               u"종합평가등급 = B 등급"_s}
+                                << QStringList{u"콘크리트댐 B 3.9 1 100 100 390"_s,
+                                               u"수동시설1 B 3.9 1 100 100 390"_s,
+                                               u"합계 \\(SUM\\) 200 200 780"_s};
+        QTest::newRow("step 6") << int(Level::Facility) << 0
+                                << QStringList{u"통합시설명 시험댐"_s, u"6-시험댐-{f}"_s,
+                                               u"5단계 표번호 5-본댐-{c0} / 5-부대시설-"_s,
+                                               u"<평가자 의견> 전체 의견"_s,
+                                               u"SUM(A * W) = 1170 / 300 3.90"_s}
+                                << QStringList{u"본댐 B 3.9 1 100 100 390"_s,
+                                               u"부대시설 B 3.9 1 100 100 390"_s,
+                                               u"수동 복합시설 B 3.9 1 100 100 390"_s,
+                                               u"합계 \\(SUM\\) 300 300 1170"_s};
+    }
+    void everyLayoutPrintsItsTable()
+    {
+        QFETCH(int, level);
+        QFETCH(int, tab);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, rows);
+        const QStringList pages = print(level, tab);
+        QCOMPARE(pages.size(), level == Level::IndividualFacility ? 2 : 1);
+        const QString all = pages.join(u'\n');
+        const QStringList lines = linesOf(pages);
+        QStringList expected = layoutCheck(level, tab).everyPage;
+        expected << layoutCheck(level, tab).title << layoutCheck(level, tab).lastPageOnly;
+        if (level == Level::IndividualFacility)
+            expected << layoutCheck(level, 1).title << layoutCheck(level, 1).everyPage;
+        for (const QString& text : expected + texts)
+            QVERIFY2(all.contains(expand(text)), qPrintable(expand(text) + u"\n\n"_s + all));
+        for (const QString& row : rows)
+            QVERIFY2(countMatches(lines, expand(row)) == 1, qPrintable(row + u"\n\n"_s + all));
+    }
+
+    // Title, header block, sums and footer with an empty table.
+    void anEmptyQueryStillPrintsTheFrame_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("sums");
+        QTest::newRow("step 1") << int(Level::IndividualMember) << 0 << QString();
+        QTest::newRow("step 2") << int(Level::IndividualMember) << 1 << QString();
+        QTest::newRow("step 3") << int(Level::ComplexMember) << 0 << u"합계 (SUM) 0 0 0"_s;
+        QTest::newRow("step 4 and stability")
+            << int(Level::IndividualFacility) << 0 << u"합계 (SUM) 0 0.00"_s;
+        QTest::newRow("step 5") << int(Level::ComplexFacility) << 0 << u"합계 (SUM) 0 0 0"_s;
+        QTest::newRow("step 6") << int(Level::Facility) << 0 << u"합계 (SUM) 0 0 0"_s;
+    }
+    void anEmptyQueryStillPrintsTheFrame()
+    {
+        QFETCH(int, level);
+        QFETCH(int, tab);
+        QFETCH(QString, sums);
+        // The page shows rows that the database does not hold for this time.
+        tavo::ReportRequest request = pageRequest(level, tab);
+        request.inspTimeId = 9999;
+        const tavo::PreparedReports prepared = tavo::prepareReports(db(), request);
+        const QStringList pages = print(prepared.list());
+        QCOMPARE(pages.size(), level == Level::IndividualFacility ? 2 : 1);
+        const QString all = pages.join(u'\n');
+        QStringList expected = layoutCheck(level, tab).everyPage;
+        expected << layoutCheck(level, tab).title << layoutCheck(level, tab).lastPageOnly
+                 << request.texts.tableNo;
+        if (level == Level::IndividualFacility)
+            expected << layoutCheck(level, 1).title << layoutCheck(level, 1).everyPage;
+        for (const QString& text : expected)
+            QVERIFY2(all.contains(text), qPrintable(text + u"\n\n"_s + all));
+        QCOMPARE(linesOf(pages).contains(sums), !sums.isEmpty());
+        QCOMPARE(all.count(u"합계 (SUM)"_s), sums.isEmpty() ? 0 : 1);
+        for (const QString& stored :
+             {u"균열"_s, u"상류면 C"_s, u"댐체 C"_s, u"활동"_s, u"본댐 B"_s})
+            QVERIFY2(!all.contains(stored), qPrintable(all));
+    }
+
+    // Across page breaks: every row once, the header block and headings on
+    // every page, the footer where it repeats.
+    void longTablesRepeatHeaderAndFooter_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("step 2") << int(Level::IndividualMember) << 1;
+        QTest::newRow("step 3") << int(Level::ComplexMember) << 0;
+        QTest::newRow("step 4") << int(Level::IndividualFacility) << 0;
+        QTest::newRow("stability") << int(Level::IndividualFacility) << 1;
+        QTest::newRow("step 5") << int(Level::ComplexFacility) << 0;
+        QTest::newRow("step 6") << int(Level::Facility) << 0;
+    }
+    void longTablesRepeatHeaderAndFooter()
+    {
+        QFETCH(int, level);
+        QFETCH(int, tab);
+        constexpr int rows = 90;
+        insertRows(level, tab, rows);
+        QStringList pages = print(level, level == Level::IndividualMember ? tab : 0);
+        // The composite: the stability report begins on the page of its title.
+        const LayoutCheck check = layoutCheck(level, tab);
+        if (level == Level::IndividualFacility) {
+            qsizetype first = 0;
+            while (first < pages.size() && !pages.at(first).contains(layoutCheck(level, 1).title))
+                ++first;
+            pages = tab == 0 ? pages.mid(0, first) : pages.mid(first);
+        }
+        QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+        for (int p = 0; p < pages.size(); ++p) {
+            const QString& page = pages.at(p);
+            // The stability title heads its first page only.
+            if (level == Level::IndividualFacility && tab == 1)
+                QCOMPARE(page.contains(check.title), p == 0);
+            else
+                QVERIFY2(page.contains(check.title), qPrintable(page));
+            for (const QString& text : check.everyPage)
+                QVERIFY2(page.contains(text), qPrintable(u"page %1: "_s.arg(p + 1) + text));
+            if (!check.lastPageOnly.isEmpty())
+                QCOMPARE(page.contains(check.lastPageOnly), p == pages.size() - 1);
+        }
+        const QStringList lines = linesOf(pages);
+        for (int i = 1; i <= rows; ++i) {
+            const QString name = u"항목%1"_s.arg(i, 2, 10, QChar(u'0'));
+            QCOMPARE(countMatches(lines, name + u" .*"_s), 1);
+        }
+    }
+
+    // Type 1 only is left out; rows count 1, 2, 3 in every generation.
+    void stepOneNumbersEveryGeneration()
+    {
+        const tavo::PreparedReports prepared =
+            tavo::prepareReports(db(), pageRequest(Level::IndividualMember));
+        QCOMPARE(prepared.reports.size(), size_t(1));
+        for (int generation = 0; generation < 2; ++generation) {
+            const QStringList lines = linesOf(print(prepared.list()));
+            QStringList numbers;
+            for (const QString& line : lines) {
+                if (line.contains(u" m "_s))
+                    numbers << line.section(u' ', 0, 0);
+            }
+            QCOMPARE(numbers, (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+            QCOMPARE(countMatches(lines, u"\\d 균열 사선 균열 m 2\\.5 x 0\\.3 d"_s), 1);
+            QVERIFY(!lines.join(u'\n').contains(u"도면 표시"_s));
+        }
+    }
+
+    // The step-4 table first, the stability table after it, also with no
+    // stability item stored.
+    void compositePrintsStepFourThenStability_data()
+    {
+        QTest::addColumn<bool>("items");
+        QTest::newRow("with items") << true;
+        QTest::newRow("without items") << false;
+    }
+    void compositePrintsStepFourThenStability()
+    {
+        QFETCH(bool, items);
+        if (!items)
+            exec(u"DELETE FROM DAM_EVAL_STBT_ITEMS"_s);
+        const QStringList pages = print(Level::IndividualFacility);
+        QCOMPARE(pages.size(), 2);
+        QVERIFY(pages.at(0).contains(u"개별시설 종합평가표"_s));
+        QVERIFY(pages.at(0).contains(u"6. 개별시설 상태평가 등급 = B 등급"_s));
+        QVERIFY(!pages.at(0).contains(u"안 전 성 평 가"_s));
+        const QString& stability = pages.at(1);
+        QVERIFY(stability.contains(u"안 전 성 평 가"_s));
+        QCOMPARE(stability.contains(u"활동 B 4.00"_s), items);
+        QVERIFY(stability.contains(items ? u"안전성평가지수 (Es) = 4.00"_s
+                                         : u"안전성평가지수 (Es) = N/A"_s));
+        // Ec follows E4 alone when there is no stability index.
+        QVERIFY(stability.contains(u"1. 개별시설 종합평가지수 (Ec) = Min (E4, Es) = 3.90"_s));
+    }
+
+    void refusalsAndOtherLevels_data()
+    {
+        QTest::addColumn<bool>("hasNode");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("gridRows");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("no current node")
+            << false << 0 << 1 << QStringList{u"부재를 선택하십시오."_s};
+        QTest::newRow("empty grid")
+            << true << int(Level::ComplexMember) << 0 << QStringList{u"출력할 목록이 없습니다."_s};
+        QTest::newRow("another level") << true << 4 << 1 << QStringList{};
+    }
+    void refusalsAndOtherLevels()
+    {
+        QFETCH(bool, hasNode);
+        QFETCH(int, level);
+        QFETCH(int, gridRows);
+        QFETCH(QStringList, messages);
+        tavo::ReportRequest request = pageRequest(Level::ComplexMember);
+        request.gridRows = gridRows;
+        if (hasNode)
+            request.node->level = level;
+        else
+            request.node.reset();
+        tavo::test::ScriptedMessages shown;
+        QVERIFY(tavo::prepareReports(db(), request).empty());
+        QCOMPARE(shown.texts(), messages);
+    }
+
+    // The request is what the shown page displays, the same texts the command
+    // line computes from the database.
+    void workspaceHandsOverThePageAsShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("step 1") << u"상류면"_s << 0;
+        QTest::newRow("step 2") << u"상류면"_s << 1;
+        QTest::newRow("step 3") << u"댐체"_s << 0;
+        QTest::newRow("step 4") << u"콘크리트댐"_s << 0;
+        QTest::newRow("step 5") << u"본댐"_s << 0;
+        QTest::newRow("step 6") << u"시험댐"_s << 0;
+    }
+    void workspaceHandsOverThePageAsShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, tab);
+        tavo::test::ScriptedMessages messages;
+        TEvalManageForm form(db(), m_f.facilityId, nullptr);
+        form.memberTabs()->setCurrentIndex(tab);
+        const auto found = form.tree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!found.isEmpty());
+        form.tree()->setCurrentItem(found.first());
+        const tavo::ReportRequest shown = tavo::workspaceReportRequest(form);
+        QVERIFY(shown.gridRows > 0);
+        QCOMPARE(shown, pageRequest(shown.node->level, tab));
+        QVERIFY(messages.texts().isEmpty());
+    }
+
+    // "Print Report" opens the modal preview of the node's pages, or refuses.
+    void printButtonShowsThePreview()
+    {
+        tavo::test::ScriptedMessages messages;
+        TEvalManageForm form(db(), m_f.facilityId, nullptr);
+        int previewPages = -1;
+        const auto closePreview = [&previewPages] {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return false;
+            if (auto* widget = dialog->findChild<QPrintPreviewWidget*>())
+                previewPages = widget->pageCount();
+            dialog->reject();
+            return true;
+        };
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] { closePreview(); });
+        poll.start();
+        QTimer::singleShot(10000, &poll, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close(); // never leave a test waiting
+        });
+
+        form.printButton()->click();
+        QCOMPARE(messages.texts(), QStringList{u"부재를 선택하십시오."_s});
+        QCOMPARE(previewPages, -1);
+
+        form.tree()->setCurrentItem(
+            form.tree()->findItems(u"콘크리트댐"_s, Qt::MatchExactly | Qt::MatchRecursive).first());
+        form.printButton()->click();
+        QCOMPARE(previewPages, 2);
+
+        // A failing layout query ends the print with the database's error.
+        previewPages = -1;
+        exec(u"DROP TABLE DAM_EVAL_STBT_ITEMS"_s);
+        messages.clear();
+        form.printButton()->click();
+        QCOMPARE(previewPages, -1);
+        QCOMPARE(messages.shown().size(), 1);
+        QCOMPARE(messages.shown().first().kind, tavo::MessageKind::Error);
+    }
+
+    void commandLineWritesTheSamePages_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("step 2") << int(Level::IndividualMember) << 2;
+        QTest::newRow("step 4 and stability") << int(Level::IndividualFacility) << 1;
+        QTest::newRow("step 6") << int(Level::Facility) << 1;
+    }
+    void commandLineWritesTheSamePages()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != u"sqlite"_s)
+            QSKIP("tavo-cli reads the SQLite file here");
+        QFETCH(int, level);
+        QFETCH(int, tab);
+        const QString out = m_dir.filePath(u"cli%1.pdf"_s.arg(++m_files));
+        const auto result = tavo::test::runCli(
+            {u"report"_s, u"--facility"_s, QString::number(m_f.facilityId), u"--insp"_s,
+             QString::number(m_insp), u"--level"_s, QString::number(level), u"--node"_s,
+             QString::number(node(level).id), u"--tab"_s, QString::number(tab), u"--out"_s, out,
+             u"--db"_s, m_scratch->sqlitePath()});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        const QStringList pages = pdfPages(out);
+        QVERIFY(!pages.isEmpty());
+        QCOMPARE(pages, print(level, tab - 1));
+    }
+
+    void commandLineRefuses_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such node") << QStringList{u"--level"_s, u"2"_s, u"--node"_s, u"999"_s}
+                                      << u"부재를 선택하십시오."_s;
+        QTest::newRow("nothing on the page")
+            << QStringList{u"--level"_s, u"3"_s, u"--node"_s, u"{m1}"_s, u"--insp"_s, u"{t1}"_s}
+            << u"출력할 목록이 없습니다."_s;
+    }
+    void commandLineRefuses()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != u"sqlite"_s)
+            QSKIP("tavo-cli reads the SQLite file here");
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        // The second member has no defect of its own in the second time.
+        exec(u"DELETE FROM DEFECT_LIST WHERE DRAWING_ID = :M"_s,
+             {{u":M"_s, m_f.individualMembers.at(1)}});
+        const QString out = m_dir.filePath(u"refused.pdf"_s);
+        QStringList all = {u"report"_s, u"--facility"_s, QString::number(m_f.facilityId)};
+        if (!args.contains(u"--insp"_s))
+            all << u"--insp"_s << QString::number(m_insp);
+        for (const QString& arg : args)
+            all << expand(arg).replace(u"{t1}"_s, QString::number(m_f.inspectionTimes.at(1)));
+        all << u"--out"_s << out << u"--db"_s << m_scratch->sqlitePath();
+        const auto result = tavo::test::runCli(all);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QVERIFY(!QFile::exists(out));
+    }
+};
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
