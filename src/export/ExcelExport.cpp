@@ -1,0 +1,508 @@
+#include "export/ExcelExport.h"
+
+#include "common/NumberFormat.h"
+#include "db/DbError.h"
+#include "db/SqlStatement.h"
+#include "evaluation/Workspace.h"
+#include "export/ExcelConst.h"
+#include "export/XlsxTemplate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QVariant>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace tavo {
+
+namespace C = ExcelConst;
+
+QString excelExportAbortedMessage()
+{
+    return u"엑셀 내보내기가 중단되었습니다"_s;
+}
+
+QString defaultTemplatePath()
+{
+    const QString relative = u"Dbase/Template.xlsx"_s;
+    const QString inWorkingDir = QDir::current().filePath(relative);
+    if (QFileInfo::exists(inWorkingDir))
+        return inWorkingDir;
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(relative);
+    return QFileInfo::exists(besideProgram) ? besideProgram : inWorkingDir;
+}
+
+QString exportFileName(const QString& damName, const QString& inspectionName,
+                       const QDateTime& stamp)
+{
+    QString name = damName.trimmed() + u'_' + inspectionName.trimmed() + u'_' +
+                   stamp.toString(u"yyyyMMdd_HHmmss"_s);
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || u"\\/:*?\"<>|"_s.contains(c))
+            c = u'_';
+    }
+    return name + u".xlsx"_s;
+}
+
+namespace {
+
+struct Cancelled
+{};
+
+using Values = std::vector<QVariant>;
+
+// Runs a statement and keeps all its rows, so that the tables below a row can
+// be written (with statements of their own) before the next row is read.
+std::vector<Values> readAll(SqlStatement& q, const QStringList& columns)
+{
+    q.exec();
+    std::vector<Values> rows;
+    while (q.next()) {
+        Values values;
+        values.reserve(size_t(columns.size()));
+        for (const QString& column : columns)
+            values.push_back(q.value(column));
+        rows.push_back(std::move(values));
+    }
+    return rows;
+}
+
+QString text(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+// The row queries. Those with a caption in quotes elsewhere are used as given;
+// the others read the columns the cells name with the conditions stated.
+const QString FacilityNameSql = u"SELECT FCLT_NAME FROM FCLT_INFO WHERE FCLT_ID = :FCLT_ID"_s;
+const QString MemberCountSql =
+    u"SELECT COUNT(*) AS CNT FROM DAM_INDV_SECTION WHERE FCLT_ID = :FCLT_ID"_s;
+const QString Step6RowsSql =
+    u"SELECT CMPX_FCLT_ID, CMPX_FCLT_NAME, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, PRIORITY, "
+    "ADJUST_VALUE, CAL_VALUE, REMARK, MANUAL_FLAG FROM DAM_EVAL_CMPX_FCLT WHERE FCLT_ID = :FCLT_ID "
+    "AND INSP_TIME_ID = :INSP_TIME_ID ORDER BY SORT_ORDER"_s;
+const QString ComplexFacilityNameSql =
+    u"SELECT CMPX_FCLT_NAME FROM DAM_CMPX_FCLT WHERE CMPX_FCLT_ID = :CMPX_FCLT_ID"_s;
+// Hand-entered individual facilities are left out; the identifier order is
+// the order of the hierarchy.
+const QString Step5RowsSql =
+    u"SELECT dif.INDV_FCLT_ID, dif.INDV_FCLT_NAME, deif.EVAL_GRADE, deif.EVAL_INDEX, "
+    "deif.ADJUST_CFNT, deif.PRIORITY, deif.ADJUST_VALUE, deif.CAL_VALUE FROM DAM_INDV_FCLT dif, "
+    "DAM_EVAL_INDV_FCLT deif WHERE dif.INDV_FCLT_ID = deif.INDV_FCLT_ID AND dif.CMPX_FCLT_ID = "
+    ":CMPX_FCLT_ID AND deif.INSP_TIME_ID = :INSP_TIME_ID AND deif.MANUAL_FLAG = 0 ORDER BY "
+    "dif.INDV_FCLT_ID"_s;
+const QString IndividualFacilityNameSql =
+    u"SELECT INDV_FCLT_NAME FROM DAM_INDV_FCLT WHERE INDV_FCLT_ID = :INDV_FCLT_ID"_s;
+const QString Step4RowsSql =
+    u"SELECT dcs.CMPX_SECTION_ID, dcs.CMPX_SECTION_NAME, decs.EVAL_GRADE, decs.EVAL_INDEX, "
+    "decs.CMPX_SECTION_LENGTH, decs.EVAL_CAL_VALUE FROM DAM_CMPX_SECTION dcs, "
+    "DAM_EVAL_CMPX_SECTION "
+    "decs WHERE dcs.CMPX_SECTION_ID = decs.CMPX_SECTION_ID AND dcs.INDV_FCLT_ID = :INDV_FCLT_ID "
+    "AND decs.INSP_TIME_ID = :INSP_TIME_ID ORDER BY dcs.CMPX_SECTION_ID"_s;
+const QString StabilityRowsSql =
+    u"SELECT STBT_EVAL_ITEM_NAME, EVAL_GRADE, EVAL_INDEX FROM DAM_EVAL_STBT_ITEMS WHERE "
+    "INDV_FCLT_ID = :INDV_FCLT_ID AND INSP_TIME_ID = :INSP_TIME_ID"_s;
+const QString ComplexMemberNamesSql =
+    u"SELECT dcs.CMPX_SECTION_NAME, dif.INDV_FCLT_NAME FROM DAM_CMPX_SECTION dcs, DAM_INDV_FCLT "
+    "dif WHERE dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID AND dif.INDV_FCLT_ID = :INDV_FCLT_ID"_s;
+const QString Step3RowsSql =
+    u"SELECT dis.INDV_SECTION_ID, dis.INDV_SECTION_NAME, deis.EVAL_GRADE, deis.EVAL_INDEX, "
+    "deis.ADJUST_CFNT, deis.PRIORITY, deis.EVAL_CAL_VALUE, deis.EVAL_CAL_VALUE2 FROM "
+    "DAM_INDV_SECTION dis, DAM_EVAL_INDV_SECTION deis WHERE dis.INDV_SECTION_ID = "
+    "deis.INDV_SECTION_ID AND dis.CMPX_SECTION_ID = :CMPX_SECTION_ID AND deis.INSP_TIME_ID = "
+    ":INSP_TIME_ID ORDER BY dis.INDV_SECTION_ID ASC"_s;
+const QString MemberNamesSql =
+    u"SELECT dis.INDV_SECTION_NAME, dcs.CMPX_SECTION_NAME FROM DAM_INDV_SECTION dis, "
+    "DAM_CMPX_SECTION dcs WHERE dis.INDV_SECTION_ID = :INDV_SECTION_ID AND dcs.CMPX_SECTION_ID = "
+    ":CMPX_SECTION_ID"_s;
+const QString Step2RowsSql =
+    u"SELECT DEFECT_TYPE_NAME, EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE FROM "
+    "DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID AND INSP_TIME_ID = :INSP_TIME_ID "
+    "ORDER BY SORT_ORDER"_s;
+const QString Step1RowsSql =
+    u"SELECT dl.DEFECT_ID, dt.DEFECT_TYPE_NAME ,        dl.DEFECT_DESC,        dl.DEFECT_WIDTH, "
+    "dl.DEFECT_HEIGHT,        dl.EVAL_DEGREE, dl.INPUT_DATE,        dl.INSP_TIME_ID,        "
+    "dl.FIXED_COMPLETE FROM DEFECT_LIST dl, DEFECT_TYPE dt WHERE dl.DEFECT_TYPE_ID = "
+    "dt.DEFECT_TYPE_ID   AND dl.DEFECT_TYPE_ID <> 0   AND dl.DEFECT_TYPE_ID <> 1   AND "
+    "dl.DEFECT_TYPE_ID <> 2   AND dl.DEFECT_TYPE_ID <> 3   AND dl.DEFECT_TYPE_ID <> 4   AND "
+    "dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dl.DRAWING_ID = :DRAWING_ID   AND "
+    "(dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND "
+    "dl.FIXED_COMPLETE = 'N')) "_s;
+
+// Fills the template, one table per node, depth first. Each sheet of steps 1
+// to 5 keeps the row where its next table starts; every table first copies
+// the empty block below itself, so an empty block always follows the last.
+class Exporter
+{
+public:
+    Exporter(const QSqlDatabase& db, XlsxTemplate& book, int inspTimeId,
+             const std::function<bool(int, int)>& progress)
+        : m_db(db), m_insp(inspTimeId), m_progress(progress), m_facilityName(db, FacilityNameSql),
+          m_memberCount(db, MemberCountSql), m_step6Rows(db, Step6RowsSql),
+          m_complexFacilityName(db, ComplexFacilityNameSql), m_step5Rows(db, Step5RowsSql),
+          m_individualFacilityName(db, IndividualFacilityNameSql), m_step4Rows(db, Step4RowsSql),
+          m_stabilityRows(db, StabilityRowsSql), m_complexMemberNames(db, ComplexMemberNamesSql),
+          m_step3Rows(db, Step3RowsSql), m_memberNames(db, MemberNamesSql),
+          m_step2Rows(db, Step2RowsSql), m_step1Rows(db, Step1RowsSql)
+    {
+        if (book.sheetCount() < C::SheetCount)
+            throw XlsxError(u"the template has %1 sheets, %2 are needed"_s.arg(book.sheetCount())
+                                .arg(C::SheetCount));
+        for (int i = 1; i <= C::SheetCount; ++i)
+            m_sheets[size_t(i)] = &book.sheet(i);
+        m_next.fill(1);
+    }
+
+    void run(int facilityId)
+    {
+        m_memberCount.bind(u":FCLT_ID"_s, facilityId).exec();
+        m_total = (m_memberCount.next() ? m_memberCount.intValue(u"CNT"_s) : 0) + 1;
+        facilityTable(facilityId);
+        // The leftover empty blocks go, from sheet 5 down to sheet 1.
+        for (const C::BlockShape* block : {&C::Step5::Block, &C::Step4::Block, &C::Step3::Block,
+                                           &C::Step2::Block, &C::Step1::Block})
+            sheet(block->sheet).deleteRows(m_next[size_t(block->sheet)], block->deletedRows);
+        report(m_total - 1);
+    }
+
+private:
+    XlsxSheet& sheet(int n) { return *m_sheets[size_t(n)]; }
+
+    void report(int done)
+    {
+        if (m_progress && !m_progress(std::min(done, m_total), m_total))
+            throw Cancelled();
+    }
+
+    int startTable(const C::BlockShape& block)
+    {
+        const int r = m_next[size_t(block.sheet)];
+        sheet(block.sheet).copyRowsBelow(r, block.rows, block.lastColumn);
+        return r;
+    }
+    void endTable(const C::BlockShape& block, int r, int rowsWritten)
+    {
+        m_next[size_t(block.sheet)] = r + block.rows + rowsWritten;
+    }
+
+    // A heading cell stays empty rather than holding an empty text.
+    static void putHeading(XlsxSheet& s, int row, int column, const QString& value)
+    {
+        if (!value.isEmpty())
+            s.setText(row, column, value);
+    }
+    static void putText(XlsxSheet& s, int row, int column, const QVariant& value)
+    {
+        if (!value.isNull())
+            s.setText(row, column, value.toString());
+    }
+    static void putNumber(XlsxSheet& s, int row, int column, const QVariant& value)
+    {
+        if (!value.isNull())
+            s.setNumber(row, column, value.toDouble());
+    }
+
+    QString firstText(SqlStatement& q, const QString& column)
+    {
+        q.exec();
+        return q.next() ? text(q.value(column)) : QString();
+    }
+
+    // Sheet 6, filled in place.
+    void facilityTable(int facilityId)
+    {
+        namespace S = C::Step6;
+        XlsxSheet& s = sheet(S::Sheet);
+        const QString name =
+            firstText(m_facilityName.bind(u":FCLT_ID"_s, facilityId), u"FCLT_NAME"_s);
+        putHeading(s, S::Name.row, S::Name.column, name);
+        putHeading(s, S::Sources.row, S::Sources.column,
+                   sourceTableNumbers(m_db, -1, facilityId, m_insp));
+        putHeading(s, S::TableNo.row, S::TableNo.column,
+                   tableNumber(6, name.trimmed(), facilityId));
+
+        m_step6Rows.bind(u":FCLT_ID"_s, facilityId).bind(u":INSP_TIME_ID"_s, m_insp);
+        const auto rows =
+            readAll(m_step6Rows, {u"CMPX_FCLT_ID"_s, u"CMPX_FCLT_NAME"_s, u"EVAL_GRADE"_s,
+                                  u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s, u"PRIORITY"_s,
+                                  u"ADJUST_VALUE"_s, u"CAL_VALUE"_s, u"MANUAL_FLAG"_s});
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Values& v = rows[i];
+            const int row = S::FirstDataRow + int(i);
+            putText(s, row, S::FacilityName, v[1]);
+            putText(s, row, S::Grade, v[2]);
+            putNumber(s, row, S::Ec, v[3]);
+            putNumber(s, row, S::A, v[4]);
+            putNumber(s, row, S::W, v[5]);
+            putNumber(s, row, S::AW, v[6]);
+            putNumber(s, row, S::EAW, v[7]);
+            s.insertRow(row + S::InsertBelow);
+            if (v[8].toInt() == 0) // a row entered by hand has no tables below it
+                complexFacilityTable(v[0].toInt());
+        }
+    }
+
+    // Sheet 5.
+    void complexFacilityTable(int id)
+    {
+        namespace S = C::Step5;
+        const int r = startTable(S::Block);
+        XlsxSheet& s = sheet(S::Block.sheet);
+        const QString name =
+            firstText(m_complexFacilityName.bind(u":CMPX_FCLT_ID"_s, id), u"CMPX_FCLT_NAME"_s);
+        putHeading(s, r + S::Name.row, S::Name.column, name);
+        putHeading(s, r + S::Sources.row, S::Sources.column,
+                   sourceTableNumbers(m_db, 0, id, m_insp));
+        putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(5, name.trimmed(), id));
+
+        m_step5Rows.bind(u":CMPX_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
+        const auto rows = readAll(m_step5Rows, {u"INDV_FCLT_ID"_s, u"INDV_FCLT_NAME"_s,
+                                                u"EVAL_GRADE"_s, u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s,
+                                                u"PRIORITY"_s, u"ADJUST_VALUE"_s, u"CAL_VALUE"_s});
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Values& v = rows[i];
+            const int row = r + S::FirstDataRow + int(i);
+            putText(s, row, S::FacilityName, v[1]);
+            putText(s, row, S::Grade, v[2]);
+            putNumber(s, row, S::Ec, v[3]);
+            putNumber(s, row, S::A, v[4]);
+            putNumber(s, row, S::W, v[5]);
+            putNumber(s, row, S::AW, v[6]);
+            putNumber(s, row, S::EAW, v[7]);
+            s.insertRow(row + S::InsertBelow);
+            individualFacilityTable(v[0].toInt());
+        }
+        endTable(S::Block, r, int(rows.size()));
+    }
+
+    // Sheet 4: the complex members, then the stability items.
+    void individualFacilityTable(int id)
+    {
+        namespace S = C::Step4;
+        const int r = startTable(S::Block);
+        XlsxSheet& s = sheet(S::Block.sheet);
+        const QString name =
+            firstText(m_individualFacilityName.bind(u":INDV_FCLT_ID"_s, id), u"INDV_FCLT_NAME"_s);
+        putHeading(s, r + S::Name.row, S::Name.column, name);
+        putHeading(s, r + S::Sources.row, S::Sources.column,
+                   sourceTableNumbers(m_db, 1, id, m_insp));
+        putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(4, name.trimmed(), id));
+
+        m_step4Rows.bind(u":INDV_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
+        const auto members =
+            readAll(m_step4Rows, {u"CMPX_SECTION_ID"_s, u"CMPX_SECTION_NAME"_s, u"EVAL_GRADE"_s,
+                                  u"EVAL_INDEX"_s, u"CMPX_SECTION_LENGTH"_s, u"EVAL_CAL_VALUE"_s});
+        for (size_t i = 0; i < members.size(); ++i) {
+            const Values& v = members[i];
+            const int row = r + S::FirstDataRow + int(i);
+            putText(s, row, S::MemberName, v[1]);
+            putText(s, row, S::Grade, v[2]);
+            putNumber(s, row, S::E3, v[3]);
+            putNumber(s, row, S::Length, v[4]);
+            putNumber(s, row, S::E3S, v[5]);
+            s.insertRow(row + S::InsertBelow);
+            complexMemberTable(v[0].toInt(), id);
+        }
+
+        m_stabilityRows.bind(u":INDV_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
+        const auto items =
+            readAll(m_stabilityRows, {u"STBT_EVAL_ITEM_NAME"_s, u"EVAL_GRADE"_s, u"EVAL_INDEX"_s});
+        const int first = r + S::FirstStabilityRow + int(members.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Values& v = items[i];
+            const int row = first + int(i);
+            putText(s, row, S::ItemName, v[0]);
+            putText(s, row, S::ItemGrade, v[1]);
+            putNumber(s, row, S::ItemScore, v[2]);
+            s.insertRow(row + S::StabilityInsertBelow);
+        }
+        endTable(S::Block, r, int(members.size() + items.size()));
+    }
+
+    // Sheet 3.
+    void complexMemberTable(int id, int individualFacilityId)
+    {
+        namespace S = C::Step3;
+        const int r = startTable(S::Block);
+        XlsxSheet& s = sheet(S::Block.sheet);
+        m_complexMemberNames.bind(u":CMPX_SECTION_ID"_s, id)
+            .bind(u":INDV_FCLT_ID"_s, individualFacilityId)
+            .exec();
+        QString name;
+        if (m_complexMemberNames.next()) {
+            name = text(m_complexMemberNames.value(u"CMPX_SECTION_NAME"_s));
+            putHeading(s, r + S::FacilityName.row, S::FacilityName.column,
+                       text(m_complexMemberNames.value(u"INDV_FCLT_NAME"_s)));
+        }
+        putHeading(s, r + S::Name.row, S::Name.column, name);
+        putHeading(s, r + S::Sources.row, S::Sources.column,
+                   sourceTableNumbers(m_db, 2, id, m_insp));
+        putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(3, name.trimmed(), id));
+
+        m_step3Rows.bind(u":CMPX_SECTION_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
+        const auto rows =
+            readAll(m_step3Rows,
+                    {u"INDV_SECTION_ID"_s, u"INDV_SECTION_NAME"_s, u"EVAL_GRADE"_s, u"EVAL_INDEX"_s,
+                     u"ADJUST_CFNT"_s, u"PRIORITY"_s, u"EVAL_CAL_VALUE"_s, u"EVAL_CAL_VALUE2"_s});
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Values& v = rows[i];
+            const int row = r + S::FirstDataRow + int(i);
+            putText(s, row, S::MemberName, v[1]);
+            putText(s, row, S::Grade, v[2]);
+            putNumber(s, row, S::E2, v[3]);
+            putNumber(s, row, S::A, v[4]);
+            putNumber(s, row, S::W, v[5]);
+            putNumber(s, row, S::AW, v[6]);
+            putNumber(s, row, S::EAW, v[7]);
+            s.insertRow(row + S::InsertBelow);
+            memberTables(v[0].toInt(), id);
+        }
+        endTable(S::Block, r, int(rows.size()));
+    }
+
+    // Sheets 2 and 1 of one individual member.
+    void memberTables(int id, int complexMemberId)
+    {
+        m_memberNames.bind(u":INDV_SECTION_ID"_s, id)
+            .bind(u":CMPX_SECTION_ID"_s, complexMemberId)
+            .exec();
+        QString memberName;
+        QString names;
+        if (m_memberNames.next()) {
+            memberName = text(m_memberNames.value(u"INDV_SECTION_NAME"_s));
+            names = memberName + u" / "_s + text(m_memberNames.value(u"CMPX_SECTION_NAME"_s));
+        }
+        const QString sources = sourceTableNumbers(m_db, 3, id, m_insp);
+
+        {
+            namespace S = C::Step2;
+            const int r = startTable(S::Block);
+            XlsxSheet& s = sheet(S::Block.sheet);
+            putHeading(s, r + S::Names.row, S::Names.column, names);
+            putHeading(s, r + S::Sources.row, S::Sources.column, sources);
+            putHeading(s, r + S::TableNo.row, S::TableNo.column,
+                       tableNumber(2, memberName.trimmed(), id));
+            m_step2Rows.bind(u":INDV_SECTION_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
+            const auto rows =
+                readAll(m_step2Rows, {u"DEFECT_TYPE_NAME"_s, u"EVAL_TYPE"_s, u"EVAL_GRADE"_s,
+                                      u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s, u"EVAL_CAL_VALUE"_s});
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const Values& v = rows[i];
+                const int row = r + S::FirstDataRow + int(i);
+                putText(s, row, S::Item, v[0]);
+                putText(s, row, S::EvalType, v[1]);
+                putText(s, row, S::Grade, v[2]);
+                putNumber(s, row, S::Score, v[3]);
+                putNumber(s, row, S::Factor, v[4]);
+                putNumber(s, row, S::E1, v[5]);
+                s.insertRow(row + S::InsertBelow);
+            }
+            endTable(S::Block, r, int(rows.size()));
+        }
+        {
+            namespace S = C::Step1;
+            const int r = startTable(S::Block);
+            XlsxSheet& s = sheet(S::Block.sheet);
+            putHeading(s, r + S::Names.row, S::Names.column, names);
+            putHeading(s, r + S::Sources.row, S::Sources.column, sources);
+            putHeading(s, r + S::TableNo.row, S::TableNo.column,
+                       tableNumber(1, memberName.trimmed(), id));
+            m_step1Rows.bind(u":DRAWING_ID"_s, id)
+                .bind(u":INSP_TIME_ID_1"_s, m_insp)
+                .bind(u":INSP_TIME_ID_2"_s, m_insp);
+            const auto rows =
+                readAll(m_step1Rows, {u"DEFECT_TYPE_NAME"_s, u"DEFECT_DESC"_s, u"INPUT_DATE"_s,
+                                      u"DEFECT_WIDTH"_s, u"DEFECT_HEIGHT"_s, u"EVAL_DEGREE"_s});
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const Values& v = rows[i];
+                const int row = r + S::FirstDataRow + int(i);
+                s.setNumber(row, S::Number, double(i + 1));
+                putText(s, row, S::TypeName, v[0]);
+                putText(s, row, S::Description, v[1]);
+                putText(s, row, S::Unit, v[2]);
+                s.setText(row, S::Size, measure(v[3]) + u" x "_s + measure(v[4]));
+                putText(s, row, S::Degree, v[5]);
+                s.insertRow(row + S::InsertBelow);
+            }
+            endTable(S::Block, r, int(rows.size()));
+        }
+        report(++m_done);
+    }
+
+    // A width or height as its text: the shortest form of the stored number.
+    static QString measure(const QVariant& value)
+    {
+        return value.isNull() ? QString() : generalFormat(value.toDouble());
+    }
+
+    QSqlDatabase m_db;
+    int m_insp;
+    const std::function<bool(int, int)>& m_progress;
+    int m_total = 1;
+    int m_done = 0;
+    std::array<XlsxSheet*, C::SheetCount + 1> m_sheets{};
+    std::array<int, C::SheetCount + 1> m_next{};
+
+    SqlStatement m_facilityName;
+    SqlStatement m_memberCount;
+    SqlStatement m_step6Rows;
+    SqlStatement m_complexFacilityName;
+    SqlStatement m_step5Rows;
+    SqlStatement m_individualFacilityName;
+    SqlStatement m_step4Rows;
+    SqlStatement m_stabilityRows;
+    SqlStatement m_complexMemberNames;
+    SqlStatement m_step3Rows;
+    SqlStatement m_memberNames;
+    SqlStatement m_step2Rows;
+    SqlStatement m_step1Rows;
+};
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+ExcelExportResult exportEvaluation(const QSqlDatabase& db, int facilityId, int inspTimeId,
+                                   const ExcelExportOptions& options)
+{
+    ExcelExportResult result;
+    const QString templatePath =
+        options.templatePath.isEmpty() ? defaultTemplatePath() : options.templatePath;
+    try {
+        if (options.outputPath.isEmpty())
+            throw XlsxError(u"no file to write"_s);
+        if (sameFile(templatePath, options.outputPath))
+            throw XlsxError(u"the workbook would replace its template %1"_s.arg(templatePath));
+        XlsxTemplate book(templatePath);
+        {
+            Exporter exporter(db, book, inspTimeId, options.progress);
+            exporter.run(facilityId);
+        }
+        for (int i = 1; i <= ExcelConst::SheetCount; ++i) {
+            const XlsxCellCounts counts = book.sheet(i).cellCounts();
+            result.textCells[size_t(i - 1)] = counts.text;
+            result.numberCells[size_t(i - 1)] = counts.numbers;
+            result.blankCells[size_t(i - 1)] = counts.blank;
+        }
+        book.save(options.outputPath);
+        result.status = ExcelExportStatus::Done;
+    } catch (const Cancelled&) {
+        result.status = ExcelExportStatus::Cancelled;
+        result.reason = u"cancelled"_s;
+    } catch (const XlsxError& e) {
+        result.reason = e.text();
+    } catch (const DbError& e) {
+        result.reason = e.text();
+    } catch (const std::exception& e) {
+        result.reason = QString::fromLocal8Bit(e.what());
+    }
+    return result;
+}
+
+} // namespace tavo

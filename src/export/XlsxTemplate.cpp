@@ -1,0 +1,1589 @@
+#include "export/XlsxTemplate.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <pugixml.hpp>
+#include <string_view>
+#include <zip.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tavo {
+
+namespace {
+
+// Changed parts are compressed for speed: the workbooks are generated,
+// opened once and saved again by the user's spreadsheet program.
+constexpr zip_uint32_t CompressionLevel = 1;
+
+constexpr unsigned ParseFlags =
+    pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration;
+
+const char* const RowsMarker = "tavo-rows";
+const char* const MergesMarker = "tavo-merges";
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// --- names and references ----------------------------------------------------
+
+std::string_view localName(const char* name)
+{
+    const char* colon = std::strrchr(name, ':');
+    return colon ? std::string_view(colon + 1) : std::string_view(name);
+}
+
+bool isNamed(const pugi::xml_node& node, std::string_view local)
+{
+    return node.type() == pugi::node_element && localName(node.name()) == local;
+}
+
+pugi::xml_node childNamed(const pugi::xml_node& parent, std::string_view local)
+{
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+        if (isNamed(n, local))
+            return n;
+    }
+    return {};
+}
+
+// The attribute "id" of the relationships namespace, whatever its prefix.
+pugi::xml_attribute relationshipId(const pugi::xml_node& node)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const std::string_view name = a.name();
+        if (name.size() > 3 && name.substr(name.size() - 3) == ":id")
+            return a;
+    }
+    return {};
+}
+
+std::string prefixOf(const pugi::xml_node& node)
+{
+    const std::string_view name = node.name();
+    const size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
+}
+
+void appendInt(std::string& out, long long value)
+{
+    char buf[24];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, result.ptr);
+}
+
+void appendColumn(std::string& out, int column)
+{
+    char letters[4];
+    int n = 0;
+    while (column > 0 && n < 4) {
+        letters[n++] = char('A' + (column - 1) % 26);
+        column = (column - 1) / 26;
+    }
+    while (n > 0)
+        out += letters[--n];
+}
+
+// One end of a reference: "B12", "$B$12", a whole column "B" or a whole row "12".
+struct Point
+{
+    int col = 0; // 0: a whole row
+    int row = 0; // 0: a whole column
+    bool colAbs = false;
+    bool rowAbs = false;
+};
+
+struct Area
+{
+    Point a;
+    Point b;
+    bool single = true;
+};
+
+bool parsePoint(std::string_view s, Point& p)
+{
+    size_t i = 0;
+    p = Point();
+    if (i < s.size() && s[i] == '$') {
+        p.colAbs = true;
+        ++i;
+    }
+    const size_t lettersAt = i;
+    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
+        p.col = p.col * 26 + (std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 1);
+        ++i;
+    }
+    const size_t letters = i - lettersAt;
+    if (letters == 0 && p.colAbs) { // "$12": the sign belonged to the row
+        p.colAbs = false;
+        p.rowAbs = true;
+    } else if (letters > 3) {
+        return false;
+    }
+    if (letters > 0 && i < s.size() && s[i] == '$') {
+        p.rowAbs = true;
+        ++i;
+    }
+    const size_t digitsAt = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        p.row = p.row * 10 + (s[i] - '0');
+        if (p.row > 1048576)
+            return false;
+        ++i;
+    }
+    const size_t digits = i - digitsAt;
+    if (i != s.size() || (letters == 0 && digits == 0) || (digits > 0 && p.row == 0))
+        return false;
+    if (letters == 0 && p.rowAbs && digits == 0)
+        return false;
+    return true;
+}
+
+bool parseArea(std::string_view s, Area& area)
+{
+    const size_t colon = s.find(':');
+    area = Area();
+    if (colon == std::string_view::npos)
+        return parsePoint(s, area.a) && area.a.col > 0 && area.a.row > 0;
+    area.single = false;
+    if (!parsePoint(s.substr(0, colon), area.a) || !parsePoint(s.substr(colon + 1), area.b))
+        return false;
+    // Both ends of the same kind: cells, whole rows or whole columns.
+    if ((area.a.col == 0) != (area.b.col == 0) || (area.a.row == 0) != (area.b.row == 0))
+        return false;
+    if (area.a.row > area.b.row)
+        std::swap(area.a.row, area.b.row);
+    if (area.a.col > area.b.col)
+        std::swap(area.a.col, area.b.col);
+    return true;
+}
+
+void appendPoint(std::string& out, const Point& p)
+{
+    if (p.col > 0) {
+        if (p.colAbs)
+            out += '$';
+        appendColumn(out, p.col);
+    }
+    if (p.row > 0) {
+        if (p.rowAbs)
+            out += '$';
+        appendInt(out, p.row);
+    }
+}
+
+void appendArea(std::string& out, const Area& area)
+{
+    appendPoint(out, area.a);
+    if (!area.single) {
+        out += ':';
+        appendPoint(out, area.b);
+    }
+}
+
+std::string areaText(const Area& area)
+{
+    std::string out;
+    appendArea(out, area);
+    return out;
+}
+
+// A row insertion (count > 0) or deletion (count < 0) at row.
+struct RowShift
+{
+    int row;
+    int count;
+};
+
+int areaFirst(const Area& area)
+{
+    return area.a.row;
+}
+int areaLast(const Area& area)
+{
+    return area.single ? area.a.row : area.b.row;
+}
+
+// Moves an area with the rows it lies on. An insertion inside the area
+// stretches it; a deletion shrinks it. False when the area is deleted whole.
+bool shiftArea(Area& area, const RowShift& shift)
+{
+    if (area.a.row == 0) // whole columns
+        return true;
+    int first = areaFirst(area);
+    int last = areaLast(area);
+    if (shift.count > 0) {
+        if (first >= shift.row) {
+            first += shift.count;
+            last += shift.count;
+        } else if (last >= shift.row) {
+            last += shift.count;
+        }
+    } else {
+        const int n = -shift.count;
+        const int deletedLast = shift.row + n - 1;
+        if (last < shift.row) {
+            return true;
+        } else if (first > deletedLast) {
+            first -= n;
+            last -= n;
+        } else {
+            first = std::min(first, shift.row);
+            last = last > deletedLast ? last - n : shift.row - 1;
+            if (last < first)
+                return false;
+        }
+    }
+    area.a.row = first;
+    if (!area.single)
+        area.b.row = last;
+    return true;
+}
+
+// "A1:B2 D4": the ranges of a conditional format or data validation.
+struct RefList
+{
+    pugi::xml_node owner; // removed with the last of its ranges
+    const char* attribute;
+    std::vector<Area> areas;
+};
+
+bool parseRefList(const char* text, std::vector<Area>& areas)
+{
+    std::string_view s(text);
+    areas.clear();
+    while (!s.empty()) {
+        const size_t blank = s.find(' ');
+        const std::string_view token = s.substr(0, blank);
+        if (!token.empty()) {
+            Area area;
+            if (!parseArea(token, area))
+                return false;
+            areas.push_back(area);
+        }
+        if (blank == std::string_view::npos)
+            break;
+        s.remove_prefix(blank + 1);
+    }
+    return !areas.empty();
+}
+
+// --- XML text ---------------------------------------------------------------
+
+struct StringWriter : pugi::xml_writer
+{
+    std::string out;
+    void write(const void* data, size_t size) override
+    {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+std::string print(const pugi::xml_node& node)
+{
+    StringWriter writer;
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return writer.out;
+}
+
+std::string printDocument(const pugi::xml_document& doc)
+{
+    StringWriter writer;
+    doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return writer.out;
+}
+
+void appendEscaped(std::string& out, std::string_view text, bool attribute)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '\n':
+            out += attribute ? "&#10;" : "\n";
+            break;
+        case '\t':
+            out += attribute ? "&#9;" : "\t";
+            break;
+        default:
+            // Other control characters are not allowed in XML 1.0.
+            if (static_cast<unsigned char>(c) >= 0x20)
+                out += c;
+        }
+    }
+}
+
+// Spreadsheet programs read "_x0041_" in a string as an escaped character;
+// such a sequence in a value is kept by escaping its underscore.
+std::string protectEscapes(const std::string& text)
+{
+    if (text.find("_x") == std::string::npos)
+        return text;
+    auto hex = [&text](size_t i) {
+        return std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
+    };
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && hex(i + 2) &&
+            hex(i + 3) && hex(i + 4) && hex(i + 5) && text[i + 6] == '_')
+            out += "_x005F_";
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+void appendAttributes(std::string& out, const pugi::xml_node& node,
+                      std::initializer_list<std::string_view> skipped)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const std::string_view name = a.name();
+        if (std::find(skipped.begin(), skipped.end(), name) != skipped.end())
+            continue;
+        out += ' ';
+        out += name;
+        out += "=\"";
+        appendEscaped(out, a.value(), true);
+        out += '"';
+    }
+}
+
+// --- the cells of a sheet ---------------------------------------------------
+
+enum CellType : quint8
+{
+    TypeNone,
+    TypeShared,
+    TypeInline,
+    TypeStr,
+    TypeBool,
+    TypeError,
+    TypeNumber,
+    TypeDate
+};
+
+constexpr const char* TypeNames[] = {"", "s", "inlineStr", "str", "b", "e", "n", "d"};
+
+bool typeFromName(std::string_view name, CellType& type)
+{
+    for (quint8 t = TypeShared; t <= TypeDate; ++t) {
+        if (name == TypeNames[t]) {
+            type = CellType(t);
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Cell
+{
+    int column = 0;
+    int style = -1;          // the s attribute; -1 when there is none
+    quint16 extraLength = 0; // data begins with the other attributes, as written
+    CellType type = TypeNone;
+    bool formula = false;
+    std::string data; // extra attributes, then the content (<v>, <is>, <f>)
+
+    std::string_view extra() const { return std::string_view(data).substr(0, extraLength); }
+    std::string_view body() const { return std::string_view(data).substr(extraLength); }
+};
+
+struct Row
+{
+    bool present = false;    // a row element is written, with or without cells
+    std::string attributes;  // as written, without r and spans
+    std::vector<Cell> cells; // ascending column
+};
+
+bool byFirstRow(const Area& x, const Area& y)
+{
+    return areaFirst(x) < areaFirst(y);
+}
+
+} // namespace
+
+// --- the package ------------------------------------------------------------
+
+struct DefinedNamePart
+{
+    std::string sheetPrefix; // as written, with the "!"
+    std::string sheet;       // unquoted
+    Area area;
+};
+
+struct DefinedName
+{
+    pugi::xml_node node;
+    std::vector<DefinedNamePart> parts;
+};
+
+struct XlsxTemplate::Package
+{
+    QByteArray bytes;
+    std::string contentTypesPart = "[Content_Types].xml";
+    std::string workbookPart;
+    std::string workbookRelsPart;
+    std::string calcChainPart;
+    pugi::xml_document contentTypes;
+    pugi::xml_document workbook;
+    pugi::xml_document workbookRels;
+    bool workbookChanged = false;
+    std::vector<DefinedName> names;
+
+    struct SheetEntry
+    {
+        std::string name;
+        std::string part;
+        std::unique_ptr<XlsxSheet> sheet; // none for a chart sheet
+    };
+    std::vector<SheetEntry> sheets;
+    bool anyFormula = false;
+
+    void shiftNames(const std::string& sheetName, const RowShift& shift);
+};
+
+struct XlsxSheet::Data
+{
+    XlsxTemplate::Package* package = nullptr;
+    std::string name;
+    std::string part;
+    pugi::xml_document doc;
+    std::string prefix;       // of the sheet's elements, as "x:" or empty
+    std::vector<Row> rows;    // row n at n - 1
+    std::vector<Area> merges; // ascending first row
+    int mergeSpan = 0;        // the tallest merged range ever held, in rows - 1
+    std::vector<RefList> refLists;
+    std::vector<pugi::xml_node> rowBreaks;
+    int lastFormulaRow = 0;
+    bool namedByOtherSheets = false;
+    bool changed = false;
+
+    void parse(const std::string& xml);
+    void checkMovable(int row, const char* what) const;
+    void shift(const RowShift& shift);
+    Row& row(int number);
+    Cell& cell(int rowNumber, int column);
+    std::string serialize();
+};
+
+namespace {
+
+pugi::xml_document& loadXml(pugi::xml_document& doc, const std::string& text,
+                            const std::string& part)
+{
+    const pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size(), ParseFlags);
+    if (!result)
+        throw XlsxError(u"%1 is not readable XML: %2"_s.arg(
+            fromUtf8(part), QString::fromUtf8(result.description())));
+    return doc;
+}
+
+// Reads the parts of a package held in memory.
+class ZipReader
+{
+public:
+    explicit ZipReader(const QByteArray& bytes)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source =
+            zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        if (source)
+            m_archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!m_archive) {
+            if (source)
+                zip_source_free(source);
+            const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+            zip_error_fini(&error);
+            throw XlsxError(u"not a workbook package: %1"_s.arg(reason));
+        }
+        zip_error_fini(&error);
+    }
+    ~ZipReader() { zip_discard(m_archive); }
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    bool contains(const std::string& name) const
+    {
+        return zip_name_locate(m_archive, name.c_str(), ZIP_FL_NOCASE) >= 0;
+    }
+
+    std::string read(const std::string& name) const
+    {
+        const zip_int64_t index = zip_name_locate(m_archive, name.c_str(), ZIP_FL_NOCASE);
+        if (index < 0)
+            throw XlsxError(u"the package has no part %1"_s.arg(fromUtf8(name)));
+        zip_stat_t stat;
+        if (zip_stat_index(m_archive, zip_uint64_t(index), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_SIZE))
+            throw XlsxError(u"cannot read %1"_s.arg(fromUtf8(name)));
+        std::string data(size_t(stat.size), '\0');
+        zip_file_t* file = zip_fopen_index(m_archive, zip_uint64_t(index), 0);
+        if (!file)
+            throw XlsxError(u"cannot read %1: %2"_s.arg(
+                fromUtf8(name), QString::fromUtf8(zip_strerror(m_archive))));
+        size_t done = 0;
+        while (done < data.size()) {
+            const zip_int64_t n = zip_fread(file, data.data() + done, data.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        zip_fclose(file);
+        if (done != data.size())
+            throw XlsxError(u"cannot read %1: the part is damaged"_s.arg(fromUtf8(name)));
+        return data;
+    }
+
+private:
+    zip_t* m_archive = nullptr;
+};
+
+// "xl/workbook.xml" + "worksheets/sheet1.xml" -> "xl/worksheets/sheet1.xml"
+std::string resolveTarget(const std::string& sourcePart, std::string_view target)
+{
+    std::string path;
+    if (!target.empty() && target.front() == '/') {
+        path = std::string(target.substr(1));
+    } else {
+        const size_t slash = sourcePart.rfind('/');
+        path = (slash == std::string::npos ? std::string() : sourcePart.substr(0, slash + 1)) +
+               std::string(target);
+    }
+    std::vector<std::string> segments;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        const std::string segment = path.substr(start, slash - start);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = slash + 1;
+    }
+    std::string joined;
+    for (const std::string& s : segments) {
+        if (!joined.empty())
+            joined += '/';
+        joined += s;
+    }
+    return joined;
+}
+
+std::string relsPartOf(const std::string& part)
+{
+    const size_t slash = part.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+    return folder + "_rels/" + file + ".rels";
+}
+
+bool typeEndsWith(const pugi::xml_node& relationship, std::string_view suffix)
+{
+    const std::string_view type = relationship.attribute("Type").value();
+    return type.size() >= suffix.size() && type.substr(type.size() - suffix.size()) == suffix;
+}
+
+// "'Sheet 1'!$A$1:$H$40,Sheet2!$1:$3": the parts of a print area or print
+// titles. False for anything else (a formula, a constant).
+bool parseDefinedName(std::string_view text, std::vector<DefinedNamePart>& parts)
+{
+    parts.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        DefinedNamePart part;
+        if (text[i] == '\'') {
+            size_t j = i + 1;
+            for (;;) {
+                if (j >= text.size())
+                    return false;
+                if (text[j] == '\'') {
+                    if (j + 1 < text.size() && text[j + 1] == '\'') {
+                        part.sheet += '\'';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                part.sheet += text[j++];
+            }
+            if (j + 1 >= text.size() || text[j + 1] != '!')
+                return false;
+            part.sheetPrefix = std::string(text.substr(i, j + 2 - i));
+            i = j + 2;
+        } else {
+            const size_t bang = text.find('!', i);
+            const size_t comma = text.find(',', i);
+            if (bang == std::string_view::npos || (comma != std::string_view::npos && comma < bang))
+                return false;
+            part.sheet = std::string(text.substr(i, bang - i));
+            part.sheetPrefix = part.sheet + '!';
+            i = bang + 1;
+        }
+        const size_t comma = std::min(text.find(',', i), text.size());
+        if (!parseArea(text.substr(i, comma - i), part.area))
+            return false;
+        parts.push_back(std::move(part));
+        i = comma == text.size() ? comma : comma + 1;
+    }
+    return !parts.empty();
+}
+
+} // namespace
+
+void XlsxTemplate::Package::shiftNames(const std::string& sheetName, const RowShift& shift)
+{
+    for (DefinedName& name : names) {
+        bool touched = false;
+        for (DefinedNamePart& part : name.parts) {
+            if (part.sheet != sheetName)
+                continue;
+            Area moved = part.area;
+            if (shiftArea(moved, shift)) {
+                part.area = moved;
+            } else {
+                part.area = Area();
+                part.area.a.row = -1; // deleted: written as #REF!
+            }
+            touched = true;
+        }
+        if (!touched)
+            continue;
+        std::string text;
+        for (const DefinedNamePart& part : name.parts) {
+            if (!text.empty())
+                text += ',';
+            text += part.sheetPrefix;
+            if (part.area.a.row < 0)
+                text += "#REF!";
+            else
+                appendArea(text, part.area);
+        }
+        name.node.text().set(text.c_str());
+        workbookChanged = true;
+    }
+}
+
+// --- a sheet ----------------------------------------------------------------
+
+void XlsxSheet::Data::parse(const std::string& xml)
+{
+    loadXml(doc, xml, part);
+    pugi::xml_node worksheet = doc.document_element();
+    if (!isNamed(worksheet, "worksheet"))
+        throw XlsxError(u"%1 is not a worksheet"_s.arg(fromUtf8(part)));
+    prefix = prefixOf(worksheet);
+    pugi::xml_node sheetData = childNamed(worksheet, "sheetData");
+    if (!sheetData)
+        sheetData = worksheet.append_child((prefix + "sheetData").c_str());
+
+    int nextRow = 1;
+    for (pugi::xml_node rowNode = sheetData.first_child(); rowNode;
+         rowNode = rowNode.next_sibling()) {
+        if (!isNamed(rowNode, "row"))
+            continue;
+        const int number = rowNode.attribute("r") ? rowNode.attribute("r").as_int() : nextRow;
+        if (number < 1 || number > 1048576)
+            throw XlsxError(u"%1 has a row numbered %2"_s.arg(fromUtf8(part)).arg(number));
+        nextRow = number + 1;
+        Row& r = row(number);
+        r.present = true;
+        r.attributes.clear();
+        appendAttributes(r.attributes, rowNode, {"r", "spans"});
+        int nextColumn = 1;
+        for (pugi::xml_node c = rowNode.first_child(); c; c = c.next_sibling()) {
+            if (!isNamed(c, "c"))
+                continue;
+            Cell cell;
+            cell.column = nextColumn;
+            if (const pugi::xml_attribute ref = c.attribute("r")) {
+                Point p;
+                if (!parsePoint(ref.value(), p) || p.col == 0)
+                    throw XlsxError(u"%1 has a cell named %2"_s.arg(
+                        fromUtf8(part), QString::fromUtf8(ref.value())));
+                cell.column = p.col;
+            }
+            nextColumn = cell.column + 1;
+            if (const pugi::xml_attribute s = c.attribute("s"))
+                cell.style = s.as_int();
+            std::string extra;
+            for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+                const std::string_view name = a.name();
+                if (name == "r" || name == "s")
+                    continue;
+                CellType type = TypeNone;
+                if (name == "t" && typeFromName(a.value(), type)) {
+                    cell.type = type;
+                    continue;
+                }
+                extra += ' ';
+                extra += name;
+                extra += "=\"";
+                appendEscaped(extra, a.value(), true);
+                extra += '"';
+            }
+            cell.extraLength = quint16(std::min<size_t>(extra.size(), 0xffff));
+            cell.data = extra.substr(0, cell.extraLength);
+            for (pugi::xml_node child = c.first_child(); child; child = child.next_sibling()) {
+                if (child.type() != pugi::node_element)
+                    continue;
+                if (isNamed(child, "f"))
+                    cell.formula = true;
+                cell.data += print(child);
+            }
+            if (cell.formula) {
+                lastFormulaRow = std::max(lastFormulaRow, number);
+                package->anyFormula = true;
+            }
+            r.cells.push_back(std::move(cell));
+        }
+        std::stable_sort(r.cells.begin(), r.cells.end(),
+                         [](const Cell& x, const Cell& y) { return x.column < y.column; });
+    }
+    while (sheetData.first_child())
+        sheetData.remove_child(sheetData.first_child());
+    sheetData.append_child(pugi::node_comment).set_value(RowsMarker);
+
+    if (pugi::xml_node mergeCells = childNamed(worksheet, "mergeCells")) {
+        for (pugi::xml_node m = mergeCells.first_child(); m; m = m.next_sibling()) {
+            Area area;
+            if (isNamed(m, "mergeCell") && parseArea(m.attribute("ref").value(), area) &&
+                !area.single && area.a.row > 0 && area.a.col > 0) {
+                merges.push_back(area);
+                mergeSpan = std::max(mergeSpan, areaLast(area) - areaFirst(area));
+            }
+        }
+        std::stable_sort(merges.begin(), merges.end(), byFirstRow);
+        while (mergeCells.first_child())
+            mergeCells.remove_child(mergeCells.first_child());
+        mergeCells.append_child(pugi::node_comment).set_value(MergesMarker);
+    }
+
+    // Other ranges that name rows of this sheet.
+    auto addRefList = [this](pugi::xml_node owner, const char* attribute) {
+        RefList list{owner, attribute, {}};
+        if (parseRefList(owner.attribute(attribute).value(), list.areas))
+            refLists.push_back(std::move(list));
+    };
+    for (pugi::xml_node n = worksheet.first_child(); n; n = n.next_sibling()) {
+        if (isNamed(n, "conditionalFormatting")) {
+            addRefList(n, "sqref");
+        } else if (isNamed(n, "dataValidations")) {
+            for (pugi::xml_node v = n.first_child(); v; v = v.next_sibling()) {
+                if (isNamed(v, "dataValidation"))
+                    addRefList(v, "sqref");
+            }
+        } else if (isNamed(n, "hyperlinks")) {
+            for (pugi::xml_node h = n.first_child(); h; h = h.next_sibling()) {
+                if (isNamed(h, "hyperlink"))
+                    addRefList(h, "ref");
+            }
+        } else if (isNamed(n, "autoFilter")) {
+            addRefList(n, "ref");
+        } else if (isNamed(n, "rowBreaks")) {
+            for (pugi::xml_node b = n.first_child(); b; b = b.next_sibling()) {
+                if (isNamed(b, "brk"))
+                    rowBreaks.push_back(b);
+            }
+        }
+    }
+}
+
+Row& XlsxSheet::Data::row(int number)
+{
+    if (rows.size() < size_t(number))
+        rows.resize(size_t(number));
+    return rows[size_t(number - 1)];
+}
+
+Cell& XlsxSheet::Data::cell(int rowNumber, int column)
+{
+    if (rowNumber < 1 || rowNumber > 1048576 || column < 1 || column > 16384)
+        throw XlsxError(u"no cell at row %1, column %2"_s.arg(rowNumber).arg(column));
+    Row& r = row(rowNumber);
+    r.present = true;
+    auto it = std::lower_bound(r.cells.begin(), r.cells.end(), column,
+                               [](const Cell& c, int col) { return c.column < col; });
+    if (it == r.cells.end() || it->column != column) {
+        Cell c;
+        c.column = column;
+        it = r.cells.insert(it, std::move(c));
+    }
+    changed = true;
+    return *it;
+}
+
+void XlsxSheet::Data::checkMovable(int rowNumber, const char* what) const
+{
+    if (lastFormulaRow >= rowNumber)
+        throw XlsxError(
+            u"cannot %1 at row %2 of sheet \"%3\": row %4 holds a formula that would move"_s
+                .arg(QString::fromLatin1(what))
+                .arg(rowNumber)
+                .arg(fromUtf8(name))
+                .arg(lastFormulaRow));
+    if (namedByOtherSheets)
+        throw XlsxError(u"cannot %1 on sheet \"%2\": formulas of other sheets name its cells"_s.arg(
+            QString::fromLatin1(what), fromUtf8(name)));
+}
+
+void XlsxSheet::Data::shift(const RowShift& s)
+{
+    // Merged ranges that can reach the changed row start at most mergeSpan rows above it.
+    auto from = std::lower_bound(merges.begin(), merges.end(), s.row - mergeSpan,
+                                 [](const Area& m, int r) { return areaFirst(m) < r; });
+    auto out = from;
+    for (auto it = from; it != merges.end(); ++it) {
+        Area area = *it;
+        if (!shiftArea(area, s))
+            continue;
+        if (area.a.row == area.b.row && area.a.col == area.b.col)
+            continue; // shrunk to one cell: no longer a merge
+        mergeSpan = std::max(mergeSpan, areaLast(area) - areaFirst(area));
+        *out++ = area;
+    }
+    merges.erase(out, merges.end());
+
+    for (RefList& list : refLists) {
+        if (!list.owner)
+            continue;
+        std::vector<Area> kept;
+        std::string text;
+        for (Area area : list.areas) {
+            if (!shiftArea(area, s))
+                continue;
+            kept.push_back(area);
+            if (!text.empty())
+                text += ' ';
+            appendArea(text, area);
+        }
+        list.areas = std::move(kept);
+        if (list.areas.empty()) { // every range deleted: the element goes with them
+            list.owner.parent().remove_child(list.owner);
+            list.owner = pugi::xml_node();
+        } else {
+            list.owner.attribute(list.attribute).set_value(text.c_str());
+        }
+    }
+    for (pugi::xml_node& brk : rowBreaks) {
+        if (!brk)
+            continue;
+        Area area;
+        area.a.row = brk.attribute("id").as_int();
+        area.a.col = 1;
+        if (area.a.row <= 0)
+            continue;
+        if (shiftArea(area, s)) {
+            brk.attribute("id").set_value(area.a.row);
+        } else {
+            brk.parent().remove_child(brk);
+            brk = pugi::xml_node();
+        }
+    }
+    package->shiftNames(name, s);
+    changed = true;
+}
+
+std::string XlsxSheet::Data::serialize()
+{
+    pugi::xml_node worksheet = doc.document_element();
+
+    // The dimension: the used range of the cells.
+    int top = 0, bottom = 0, left = 0, right = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        if (r.cells.empty())
+            continue;
+        if (top == 0)
+            top = int(i) + 1;
+        bottom = int(i) + 1;
+        left = left == 0 ? r.cells.front().column : std::min(left, r.cells.front().column);
+        right = std::max(right, r.cells.back().column);
+    }
+    if (pugi::xml_node dimension = childNamed(worksheet, "dimension")) {
+        std::string ref;
+        if (top == 0) {
+            ref = "A1";
+        } else {
+            appendColumn(ref, left);
+            appendInt(ref, top);
+            if (top != bottom || left != right) {
+                ref += ':';
+                appendColumn(ref, right);
+                appendInt(ref, bottom);
+            }
+        }
+        dimension.attribute("ref") ? dimension.attribute("ref").set_value(ref.c_str())
+                                   : dimension.append_attribute("ref").set_value(ref.c_str());
+    }
+
+    if (pugi::xml_node mergeCells = childNamed(worksheet, "mergeCells")) {
+        if (pugi::xml_attribute count = mergeCells.attribute("count"))
+            count.set_value(qulonglong(merges.size()));
+    }
+    // Containers keep their counts; emptied ones go.
+    for (const char* container : {"dataValidations", "hyperlinks", "rowBreaks"}) {
+        pugi::xml_node n = childNamed(worksheet, container);
+        if (!n)
+            continue;
+        int count = 0;
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+            count += c.type() == pugi::node_element ? 1 : 0;
+        if (count == 0) {
+            worksheet.remove_child(n);
+            continue;
+        }
+        for (const char* attribute : {"count", "manualBreakCount"}) {
+            if (pugi::xml_attribute a = n.attribute(attribute))
+                a.set_value(count);
+        }
+    }
+
+    const std::string skeleton = printDocument(doc);
+    const std::string rowsMarker = std::string("<!--") + RowsMarker + "-->";
+    const std::string mergesMarker = std::string("<!--") + MergesMarker + "-->";
+    const size_t rowsAt = skeleton.find(rowsMarker);
+    if (rowsAt == std::string::npos)
+        throw XlsxError(u"cannot write %1"_s.arg(fromUtf8(part)));
+
+    std::string out;
+    out.reserve(skeleton.size() + rows.size() * 64);
+    out.append(skeleton, 0, rowsAt);
+    const std::string rowTag = "<" + prefix + "row r=\"";
+    const std::string rowEnd = "</" + prefix + "row>";
+    const std::string cellTag = "<" + prefix + "c r=\"";
+    const std::string cellEnd = "</" + prefix + "c>";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        if (!r.present && r.cells.empty())
+            continue;
+        out += rowTag;
+        appendInt(out, qint64(i) + 1);
+        out += '"';
+        out += r.attributes;
+        if (r.cells.empty()) {
+            out += "/>";
+            continue;
+        }
+        out += '>';
+        for (const Cell& c : r.cells) {
+            out += cellTag;
+            appendColumn(out, c.column);
+            appendInt(out, qint64(i) + 1);
+            out += '"';
+            if (c.style >= 0) {
+                out += " s=\"";
+                appendInt(out, c.style);
+                out += '"';
+            }
+            if (c.type != TypeNone) {
+                out += " t=\"";
+                out += TypeNames[c.type];
+                out += '"';
+            }
+            out += c.extra();
+            const std::string_view body = c.body();
+            if (body.empty()) {
+                out += "/>";
+            } else {
+                out += '>';
+                out += body;
+                out += cellEnd;
+            }
+        }
+        out += rowEnd;
+    }
+    size_t tailAt = rowsAt + rowsMarker.size();
+    const size_t mergesAt = skeleton.find(mergesMarker, tailAt);
+    if (mergesAt != std::string::npos) {
+        if (merges.empty()) {
+            // An empty mergeCells element is not allowed: leave it out.
+            const std::string open = "<" + prefix + "mergeCells";
+            const std::string close = "</" + prefix + "mergeCells>";
+            const size_t start = skeleton.rfind(open, mergesAt);
+            const size_t end = skeleton.find(close, mergesAt);
+            if (start == std::string::npos || start < tailAt || end == std::string::npos)
+                throw XlsxError(u"cannot write %1"_s.arg(fromUtf8(part)));
+            out.append(skeleton, tailAt, start - tailAt);
+            tailAt = end + close.size();
+        } else {
+            out.append(skeleton, tailAt, mergesAt - tailAt);
+            const std::string mergeTag = "<" + prefix + "mergeCell ref=\"";
+            for (const Area& m : merges) {
+                out += mergeTag;
+                appendArea(out, m);
+                out += "\"/>";
+            }
+            tailAt = mergesAt + mergesMarker.size();
+        }
+    }
+    out.append(skeleton, tailAt, std::string::npos);
+    return out;
+}
+
+XlsxSheet::XlsxSheet(std::unique_ptr<Data> data) : d(std::move(data)) {}
+XlsxSheet::~XlsxSheet() = default;
+
+QString XlsxSheet::name() const
+{
+    return fromUtf8(d->name);
+}
+
+int XlsxSheet::lastRow() const
+{
+    for (size_t i = d->rows.size(); i > 0; --i) {
+        if (d->rows[i - 1].present || !d->rows[i - 1].cells.empty())
+            return int(i);
+    }
+    return 0;
+}
+
+void XlsxSheet::copyRowsBelow(int first, int count, int lastColumn)
+{
+    if (first < 1 || count < 1 || lastColumn < 1 || first + 2 * count - 1 > 1048576)
+        throw XlsxError(u"cannot copy %1 rows from row %2"_s.arg(count).arg(first));
+    const int target = first + count;
+    d->row(target + count - 1); // every row of both blocks exists from here on
+    for (int i = 0; i < count; ++i) {
+        const Row& source = d->rows[size_t(first - 1 + i)];
+        for (const Cell& c : source.cells) {
+            if (c.column <= lastColumn && c.formula)
+                throw XlsxError(
+                    u"cannot copy row %1 of sheet \"%2\": it holds a formula"_s.arg(first + i).arg(
+                        name()));
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const Row& source = d->rows[size_t(first - 1 + i)];
+        Row& destination = d->rows[size_t(target - 1 + i)];
+        std::vector<Cell> cells;
+        for (const Cell& c : source.cells) {
+            if (c.column <= lastColumn)
+                cells.push_back(c);
+        }
+        for (Cell& c : destination.cells) {
+            if (c.column > lastColumn)
+                cells.push_back(std::move(c));
+        }
+        destination.cells = std::move(cells);
+        if (source.present) {
+            destination.present = true;
+            destination.attributes = source.attributes;
+        }
+    }
+
+    // Merged ranges: those over the pasted area give way, those inside the
+    // copied area are repeated on it.
+    const int targetLast = target + count - 1;
+    auto from = std::lower_bound(d->merges.begin(), d->merges.end(), first - d->mergeSpan,
+                                 [](const Area& m, int r) { return areaFirst(m) < r; });
+    std::vector<Area> copies;
+    auto out = from;
+    for (auto it = from; it != d->merges.end(); ++it) {
+        const Area m = *it;
+        const bool overTarget =
+            areaFirst(m) <= targetLast && areaLast(m) >= target && m.a.col <= lastColumn;
+        if (areaFirst(m) >= first && areaLast(m) < target && m.b.col <= lastColumn) {
+            Area copy = m;
+            copy.a.row += count;
+            copy.b.row += count;
+            copies.push_back(copy);
+        }
+        if (!overTarget)
+            *out++ = m;
+    }
+    d->merges.erase(out, d->merges.end());
+    auto at = std::lower_bound(d->merges.begin(), d->merges.end(), target,
+                               [](const Area& m, int r) { return areaFirst(m) < r; });
+    const auto offset = at - d->merges.begin();
+    d->merges.insert(at, copies.begin(), copies.end());
+    std::inplace_merge(d->merges.begin() + offset,
+                       d->merges.begin() + offset + qsizetype(copies.size()), d->merges.end(),
+                       byFirstRow);
+    d->changed = true;
+}
+
+void XlsxSheet::setText(int row, int column, const QString& text)
+{
+    Cell& c = d->cell(row, column);
+    std::string utf8 = protectEscapes(text.toStdString());
+    c.type = TypeInline;
+    c.formula = false;
+    c.extraLength = 0;
+    c.data.clear();
+    const std::string& p = d->prefix;
+    c.data += '<';
+    c.data += p;
+    c.data += "is><";
+    c.data += p;
+    const bool preserve =
+        !utf8.empty() && (std::isspace(static_cast<unsigned char>(utf8.front())) ||
+                          std::isspace(static_cast<unsigned char>(utf8.back())));
+    c.data += preserve ? "t xml:space=\"preserve\">" : "t>";
+    appendEscaped(c.data, utf8, false);
+    c.data += "</";
+    c.data += p;
+    c.data += "t></";
+    c.data += p;
+    c.data += "is>";
+}
+
+void XlsxSheet::setNumber(int row, int column, double value)
+{
+    if (!std::isfinite(value)) {
+        setText(row, column, QString::number(value));
+        return;
+    }
+    Cell& c = d->cell(row, column);
+    c.type = TypeNone;
+    c.formula = false;
+    c.extraLength = 0;
+    c.data.clear();
+    char buf[32];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    c.data += '<';
+    c.data += d->prefix;
+    c.data += "v>";
+    c.data.append(buf, result.ptr);
+    c.data += "</";
+    c.data += d->prefix;
+    c.data += "v>";
+}
+
+void XlsxSheet::insertRow(int row)
+{
+    if (row < 1 || row > 1048576)
+        throw XlsxError(u"cannot insert a row at %1"_s.arg(row));
+    d->checkMovable(row, "insert a row");
+    if (size_t(row - 1) <= d->rows.size()) {
+        Row inserted;
+        if (row >= 2) {
+            const Row& above = d->rows[size_t(row - 2)];
+            if (above.present) {
+                inserted.present = true;
+                inserted.attributes = above.attributes;
+            }
+            for (const Cell& c : above.cells) {
+                if (c.style < 0)
+                    continue;
+                Cell styled;
+                styled.column = c.column;
+                styled.style = c.style;
+                inserted.cells.push_back(styled);
+            }
+        }
+        d->rows.insert(d->rows.begin() + (row - 1), std::move(inserted));
+    }
+    d->shift({row, 1});
+}
+
+void XlsxSheet::deleteRows(int first, int count)
+{
+    if (first < 1 || count < 1)
+        throw XlsxError(u"cannot delete %1 rows at %2"_s.arg(count).arg(first));
+    d->checkMovable(first, "delete rows");
+    if (size_t(first - 1) < d->rows.size()) {
+        const size_t end = std::min(d->rows.size(), size_t(first - 1) + size_t(count));
+        d->rows.erase(d->rows.begin() + (first - 1), d->rows.begin() + qsizetype(end));
+    }
+    d->shift({first, -count});
+}
+
+bool XlsxSheet::hasCell(int row, int column) const
+{
+    if (row < 1 || size_t(row) > d->rows.size())
+        return false;
+    const Row& r = d->rows[size_t(row - 1)];
+    return std::any_of(r.cells.begin(), r.cells.end(),
+                       [column](const Cell& c) { return c.column == column; });
+}
+
+XlsxCellCounts XlsxSheet::cellCounts() const
+{
+    XlsxCellCounts counts;
+    for (const Row& r : d->rows) {
+        for (const Cell& c : r.cells) {
+            if (c.body().empty())
+                ++counts.blank;
+            else if (c.type == TypeShared || c.type == TypeInline || c.type == TypeStr)
+                ++counts.text;
+            else
+                ++counts.numbers;
+        }
+    }
+    return counts;
+}
+
+std::vector<QString> XlsxSheet::mergedRanges() const
+{
+    std::vector<QString> ranges;
+    for (const Area& m : d->merges)
+        ranges.push_back(QString::fromStdString(areaText(m)));
+    return ranges;
+}
+
+// --- opening and saving -----------------------------------------------------
+
+XlsxTemplate::XlsxTemplate(const QString& path) : p(std::make_unique<Package>())
+{
+    QFile file(path);
+    if (!file.exists())
+        throw XlsxError(u"the workbook %1 does not exist"_s.arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw XlsxError(u"cannot read %1: %2"_s.arg(path, file.errorString()));
+    p->bytes = file.readAll();
+    file.close();
+
+    const ZipReader zip(p->bytes);
+    loadXml(p->contentTypes, zip.read(p->contentTypesPart), p->contentTypesPart);
+
+    pugi::xml_document rootRels;
+    loadXml(rootRels, zip.read("_rels/.rels"), "_rels/.rels");
+    for (pugi::xml_node r = rootRels.document_element().first_child(); r; r = r.next_sibling()) {
+        if (isNamed(r, "Relationship") && typeEndsWith(r, "/officeDocument"))
+            p->workbookPart = resolveTarget(std::string(), r.attribute("Target").value());
+    }
+    if (p->workbookPart.empty())
+        throw XlsxError(u"the package holds no workbook"_s);
+    loadXml(p->workbook, zip.read(p->workbookPart), p->workbookPart);
+    p->workbookRelsPart = relsPartOf(p->workbookPart);
+    loadXml(p->workbookRels, zip.read(p->workbookRelsPart), p->workbookRelsPart);
+
+    const pugi::xml_node relationships = p->workbookRels.document_element();
+    for (pugi::xml_node r = relationships.first_child(); r; r = r.next_sibling()) {
+        if (isNamed(r, "Relationship") && typeEndsWith(r, "/calcChain"))
+            p->calcChainPart = resolveTarget(p->workbookPart, r.attribute("Target").value());
+    }
+
+    const pugi::xml_node workbook = p->workbook.document_element();
+    const pugi::xml_node sheets = childNamed(workbook, "sheets");
+    for (pugi::xml_node s = sheets.first_child(); s; s = s.next_sibling()) {
+        if (!isNamed(s, "sheet"))
+            continue;
+        Package::SheetEntry entry;
+        entry.name = s.attribute("name").value();
+        const std::string_view id = relationshipId(s).value();
+        pugi::xml_node rel;
+        for (pugi::xml_node r = relationships.first_child(); r; r = r.next_sibling()) {
+            if (isNamed(r, "Relationship") && id == r.attribute("Id").value())
+                rel = r;
+        }
+        if (!rel)
+            throw XlsxError(u"the sheet \"%1\" has no part"_s.arg(fromUtf8(entry.name)));
+        entry.part = resolveTarget(p->workbookPart, rel.attribute("Target").value());
+        if (typeEndsWith(rel, "/worksheet")) {
+            auto data = std::make_unique<XlsxSheet::Data>();
+            data->package = p.get();
+            data->name = entry.name;
+            data->part = entry.part;
+            data->parse(zip.read(entry.part));
+            entry.sheet.reset(new XlsxSheet(std::move(data)));
+        }
+        p->sheets.push_back(std::move(entry));
+    }
+
+    if (const pugi::xml_node definedNames = childNamed(workbook, "definedNames")) {
+        for (pugi::xml_node n = definedNames.first_child(); n; n = n.next_sibling()) {
+            DefinedName name{n, {}};
+            if (isNamed(n, "definedName") && parseDefinedName(n.text().get(), name.parts))
+                p->names.push_back(std::move(name));
+        }
+    }
+
+    // A formula that names another sheet would point at the wrong cells once
+    // that sheet's rows move; such sheets refuse to move rows.
+    for (const Package::SheetEntry& holder : p->sheets) {
+        if (!holder.sheet || holder.sheet->d->lastFormulaRow == 0)
+            continue;
+        for (const Row& r : holder.sheet->d->rows) {
+            for (const Cell& c : r.cells) {
+                if (!c.formula)
+                    continue;
+                const std::string_view body = c.body();
+                for (Package::SheetEntry& other : p->sheets) {
+                    if (!other.sheet || &other == &holder)
+                        continue;
+                    std::string quoted = "'";
+                    for (const char ch : other.name)
+                        quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+                    quoted += "'!";
+                    if (body.find(other.name + '!') != std::string_view::npos ||
+                        body.find(quoted) != std::string_view::npos)
+                        other.sheet->d->namedByOtherSheets = true;
+                }
+            }
+        }
+    }
+}
+
+XlsxTemplate::~XlsxTemplate() = default;
+
+int XlsxTemplate::sheetCount() const
+{
+    return int(p->sheets.size());
+}
+
+XlsxSheet& XlsxTemplate::sheet(int position)
+{
+    if (position < 1 || position > sheetCount())
+        throw XlsxError(u"the workbook has no sheet %1"_s.arg(position));
+    Package::SheetEntry& entry = p->sheets[size_t(position - 1)];
+    if (!entry.sheet)
+        throw XlsxError(
+            u"sheet %1 (\"%2\") is not a worksheet"_s.arg(position).arg(fromUtf8(entry.name)));
+    return *entry.sheet;
+}
+
+namespace {
+
+// A part written while the package is closed: its text is made when libzip
+// first asks for it and dropped once it has been compressed.
+struct PartSource
+{
+    std::function<std::string()> make;
+    std::string text;
+    bool made = false;
+    size_t position = 0;
+    zip_error_t error;
+
+    bool ensure()
+    {
+        if (made)
+            return true;
+        try {
+            text = make();
+            made = true;
+            return true;
+        } catch (...) {
+            zip_error_set(&error, ZIP_ER_MEMORY, 0);
+            return false;
+        }
+    }
+};
+
+zip_int64_t partCallback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* s = static_cast<PartSource*>(userdata);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        if (!s->ensure())
+            return -1;
+        s->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const size_t n = std::min<size_t>(size_t(length), s->text.size() - s->position);
+        std::memcpy(data, s->text.data() + s->position, n);
+        s->position += n;
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+        s->text = std::string();
+        s->made = false;
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        if (!s->ensure())
+            return -1;
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->size = s->text.size();
+        stat->mtime = std::time(nullptr);
+        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->error, data, length);
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    default:
+        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Adds fullCalcOnLoad to the workbook's calculation properties, so that
+// formulas over written cells are computed when the workbook is opened.
+void requestFullCalculation(pugi::xml_node workbook)
+{
+    pugi::xml_node calcPr = childNamed(workbook, "calcPr");
+    if (!calcPr) {
+        const std::string name = prefixOf(workbook) + "calcPr";
+        pugi::xml_node after;
+        for (pugi::xml_node n = workbook.first_child(); n; n = n.next_sibling()) {
+            for (const char* before :
+                 {"sheets", "functionGroups", "externalReferences", "definedNames"}) {
+                if (isNamed(n, before))
+                    after = n;
+            }
+        }
+        calcPr = after ? workbook.insert_child_after(name.c_str(), after)
+                       : workbook.append_child(name.c_str());
+    }
+    pugi::xml_attribute a = calcPr.attribute("fullCalcOnLoad");
+    if (!a)
+        a = calcPr.append_attribute("fullCalcOnLoad");
+    a.set_value("1");
+}
+
+} // namespace
+
+QByteArray XlsxTemplate::toBytes() const
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer =
+        zip_source_buffer_create(p->bytes.constData(), zip_uint64_t(p->bytes.size()), 0, &error);
+    zip_t* archive = buffer ? zip_open_from_source(buffer, 0, &error) : nullptr;
+    if (!archive) {
+        if (buffer)
+            zip_source_free(buffer);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        throw XlsxError(u"cannot rebuild the package: %1"_s.arg(reason));
+    }
+    zip_error_fini(&error);
+    zip_source_keep(buffer); // read back after zip_close
+
+    // Everything libzip reads while closing lives until then.
+    std::vector<std::unique_ptr<PartSource>> parts;
+    std::vector<std::unique_ptr<std::string>> texts;
+    auto fail = [&](const QString& what) {
+        const QString reason = QString::fromUtf8(zip_strerror(archive));
+        zip_discard(archive);
+        zip_source_free(buffer);
+        for (auto& part : parts)
+            zip_error_fini(&part->error);
+        throw XlsxError(u"%1: %2"_s.arg(what, reason));
+    };
+    auto replace = [&](const std::string& name, zip_source_t* source) {
+        const zip_int64_t index = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
+        if (!source || index < 0 ||
+            zip_file_replace(archive, zip_uint64_t(index), source, 0) != 0) {
+            if (source)
+                zip_source_free(source);
+            fail(u"cannot replace %1"_s.arg(fromUtf8(name)));
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, CompressionLevel);
+    };
+    auto replaceText = [&](const std::string& name, std::string text) {
+        texts.push_back(std::make_unique<std::string>(std::move(text)));
+        replace(name, zip_source_buffer(archive, texts.back()->data(), texts.back()->size(), 0));
+    };
+
+    bool sheetChanged = false;
+    for (const Package::SheetEntry& entry : p->sheets) {
+        if (!entry.sheet || !entry.sheet->d->changed)
+            continue;
+        sheetChanged = true;
+        auto part = std::make_unique<PartSource>();
+        zip_error_init(&part->error);
+        XlsxSheet::Data* data = entry.sheet->d.get();
+        part->make = [data] { return data->serialize(); };
+        zip_source_t* source = zip_source_function(archive, partCallback, part.get());
+        parts.push_back(std::move(part));
+        replace(entry.part, source);
+    }
+
+    // Copies made for writing leave the opened workbook as it was.
+    pugi::xml_document workbook;
+    workbook.reset(p->workbook);
+    if (p->anyFormula && sheetChanged)
+        requestFullCalculation(workbook.document_element());
+    if (p->workbookChanged || (p->anyFormula && sheetChanged))
+        replaceText(p->workbookPart, printDocument(workbook));
+
+    if (!p->calcChainPart.empty()) {
+        const zip_int64_t index = zip_name_locate(archive, p->calcChainPart.c_str(), ZIP_FL_NOCASE);
+        if (index >= 0 && zip_delete(archive, zip_uint64_t(index)) != 0)
+            fail(u"cannot remove %1"_s.arg(fromUtf8(p->calcChainPart)));
+        pugi::xml_document rels;
+        rels.reset(p->workbookRels);
+        pugi::xml_node root = rels.document_element();
+        for (pugi::xml_node r = root.first_child(); r;) {
+            const pugi::xml_node next = r.next_sibling();
+            if (isNamed(r, "Relationship") && typeEndsWith(r, "/calcChain"))
+                root.remove_child(r);
+            r = next;
+        }
+        replaceText(p->workbookRelsPart, printDocument(rels));
+        pugi::xml_document types;
+        types.reset(p->contentTypes);
+        root = types.document_element();
+        const std::string partName = "/" + p->calcChainPart;
+        for (pugi::xml_node o = root.first_child(); o;) {
+            const pugi::xml_node next = o.next_sibling();
+            if (isNamed(o, "Override") &&
+                QString::fromUtf8(o.attribute("PartName").value())
+                        .compare(fromUtf8(partName), Qt::CaseInsensitive) == 0)
+                root.remove_child(o);
+            o = next;
+        }
+        replaceText(p->contentTypesPart, printDocument(types));
+    }
+
+    if (zip_close(archive) != 0)
+        fail(u"cannot write the package"_s);
+    for (auto& part : parts)
+        zip_error_fini(&part->error);
+
+    QByteArray result;
+    if (zip_source_open(buffer) != 0) {
+        zip_source_free(buffer);
+        throw XlsxError(u"cannot read the written package"_s);
+    }
+    zip_source_seek(buffer, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(buffer);
+    zip_source_seek(buffer, 0, SEEK_SET);
+    if (size > 0) {
+        result.resize(qsizetype(size));
+        const zip_int64_t read = zip_source_read(buffer, result.data(), zip_uint64_t(size));
+        if (read != size)
+            result.clear();
+    }
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    if (result.isEmpty())
+        throw XlsxError(u"cannot read the written package"_s);
+    return result;
+}
+
+void XlsxTemplate::save(const QString& path) const
+{
+    const QByteArray bytes = toBytes();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw XlsxError(u"cannot write %1: %2"_s.arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw XlsxError(u"cannot write %1: %2"_s.arg(path, file.errorString()));
+}
+
+} // namespace tavo

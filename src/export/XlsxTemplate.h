@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace tavo {
+
+// A workbook that cannot be read, changed as asked or written.
+class XlsxError : public std::runtime_error
+{
+public:
+    explicit XlsxError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text)
+    {}
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The cells a sheet holds, by kind (for measurements).
+struct XlsxCellCounts
+{
+    qint64 text = 0;    // shared, inline and formula strings
+    qint64 numbers = 0; // numbers, booleans, errors, dates
+    qint64 blank = 0;   // cells that only carry a style
+    qint64 total() const { return text + numbers + blank; }
+};
+
+class XlsxTemplate;
+
+// One worksheet of an opened workbook. Rows and columns count from 1.
+//
+// Rows are held in order in memory and numbered only when the sheet is
+// written, so a change costs in proportion to the rows and merged ranges at
+// and below the changed row, never to the whole sheet: a filler that grows a
+// sheet at its end works in linear time.
+//
+// Rows, cells, merged ranges, row breaks, the ranges of conditional formats,
+// data validations, hyperlinks and the auto filter, and the print areas and
+// titles of the sheet move with every insertion and deletion; the dimension is
+// recomputed when the sheet is written. Drawings, comments and tables are
+// left where they are.
+//
+// Formulas are not rewritten: a change that would move a row holding a
+// formula, copy one, or move cells that a formula on another sheet names
+// throws XlsxError instead of writing a broken workbook.
+class XlsxSheet
+{
+public:
+    ~XlsxSheet();
+    XlsxSheet(const XlsxSheet&) = delete;
+    XlsxSheet& operator=(const XlsxSheet&) = delete;
+
+    QString name() const;
+    int lastRow() const; // 0 for an empty sheet
+
+    // Pastes rows first .. first + count - 1, columns A to lastColumn, onto the
+    // count rows right below them: values, styles, row heights and formats,
+    // and the merged ranges that lie inside the copied area.
+    void copyRowsBelow(int first, int count, int lastColumn);
+
+    // Writes a text as an inline string, or a number; the cell keeps its style.
+    void setText(int row, int column, const QString& text);
+    void setNumber(int row, int column, double value);
+
+    // Inserts an empty row before row; it takes the row format, height and
+    // cell styles of the row above, as a spreadsheet program does.
+    void insertRow(int row);
+    void deleteRows(int first, int count);
+
+    // Reading back, for the export's own checks and the tests.
+    bool hasCell(int row, int column) const;
+    XlsxCellCounts cellCounts() const;
+    std::vector<QString> mergedRanges() const; // "B2:D3", ascending by first row
+
+private:
+    friend class XlsxTemplate;
+    struct Data;
+    explicit XlsxSheet(std::unique_ptr<Data> data);
+    std::unique_ptr<Data> d;
+};
+
+// An .xlsx package opened for changes. The file is read whole when opened and
+// never written; save() writes a new package: the changed sheets and the parts
+// that refer to them rewritten, every other part copied as it was, and the
+// calculation chain (which would name cells that moved) removed together
+// with its content type and relationship.
+class XlsxTemplate
+{
+public:
+    // Throws XlsxError when the file is missing, not a zip package or not a workbook.
+    explicit XlsxTemplate(const QString& path);
+    ~XlsxTemplate();
+    XlsxTemplate(const XlsxTemplate&) = delete;
+    XlsxTemplate& operator=(const XlsxTemplate&) = delete;
+
+    // Sheets by their position in the workbook (1 is the first tab). Throws
+    // XlsxError for a position without a worksheet.
+    int sheetCount() const;
+    XlsxSheet& sheet(int position);
+
+    // The new package as bytes, or written to path through a temporary file
+    // in the same folder that replaces path only when complete. Throws XlsxError.
+    QByteArray toBytes() const;
+    void save(const QString& path) const;
+
+    struct Package;
+
+private:
+    std::unique_ptr<Package> p;
+};
+
+} // namespace tavo

@@ -1,0 +1,1063 @@
+// The Excel export and its template engine, read back with openpyxl.
+#include "common/FacilityTree.h"
+#include "db/SqlStatement.h"
+#include "evaluation/BatchCalc.h"
+#include "evaluation/Step4Table.h"
+#include "evaluation/Step5Table.h"
+#include "evaluation/Step6Table.h"
+#include "export/ExcelExport.h"
+#include "export/ExcelExportUi.h"
+#include "export/XlsxTemplate.h"
+#include "reference/DemoDam.h"
+#include "support/Fixtures.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using tavo::test::ScratchDb;
+
+namespace {
+
+// Everything openpyxl sees of a workbook, as JSON: per sheet its cells,
+// style signatures, merged ranges, row heights and print area; of the
+// package its parts, the dimension written in each sheet part and what the
+// content types and workbook relationships say of a calculation chain.
+const char* dumpScript();
+
+// A tiny workbook as a spreadsheet program leaves it: shared strings, styles,
+// merged ranges, a row height, a print area, a second sheet, a calculation
+// chain and a part the engine does not know. "formula" adds a formula in
+// row 5, "cross" one on the second sheet that names the first.
+const char* tinyScript();
+
+// The export's template with a formula in the data row of the sheet-2 block.
+const char* formulaTemplateScript();
+
+QString pythonPath()
+{
+    // openpyxl of Debian is importable only by Debian's own interpreter.
+    return QFileInfo::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+}
+
+bool runPython(const char* script, const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start(pythonPath(), QStringList{u"-c"_s, QString::fromUtf8(script)} + args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("python: %s", p.readAllStandardError().constData());
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+// A workbook as openpyxl read it.
+struct Book
+{
+    QJsonObject root;
+
+    QJsonObject sheet(int n) const { return root[u"sheets"_s].toArray().at(n - 1).toObject(); }
+    QJsonObject cells(int n) const { return sheet(n)[u"cells"_s].toObject(); }
+    bool has(int n, const QString& ref) const { return cells(n).contains(ref); }
+    // The text of a string cell; "<none>" for an empty cell, "<number>" for a number.
+    QString text(int n, const QString& ref) const
+    {
+        const QJsonValue v = cells(n).value(ref);
+        if (v.isUndefined())
+            return u"<none>"_s;
+        return v.isString() ? v.toString() : u"<number>"_s;
+    }
+    double number(int n, const QString& ref) const
+    {
+        const QJsonValue v = cells(n).value(ref);
+        return v.isDouble() ? v.toDouble() : std::nan("");
+    }
+    QString style(int n, const QString& ref) const
+    {
+        return sheet(n)[u"styles"_s].toObject().value(ref).toString();
+    }
+    QStringList merged(int n) const
+    {
+        QStringList list;
+        for (const QJsonValue& v : sheet(n)[u"merged"_s].toArray())
+            list << v.toString();
+        return list;
+    }
+    // Where a text stands on a sheet; empty when nowhere.
+    QString find(int n, const QString& value) const
+    {
+        const QJsonObject c = cells(n);
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            if (it.value().toString() == value)
+                return it.key();
+        }
+        return {};
+    }
+};
+
+bool readBook(const QString& path, Book& book)
+{
+    QByteArray json;
+    if (!runPython(dumpScript(), {path}, &json))
+        return false;
+    book.root = QJsonDocument::fromJson(json).object();
+    return !book.root.isEmpty();
+}
+
+QString templatePath()
+{
+    return QDir(QFileInfo(QString::fromUtf8(TAVO_CLI_PATH)).absolutePath())
+        .filePath(u"Dbase/Template.xlsx"_s);
+}
+
+QString ref(char column, int row)
+{
+    return QString(QChar::fromLatin1(column)) + QString::number(row);
+}
+
+int countOf(const QSqlDatabase& db, const QString& sql, const QList<std::pair<QString, int>>& binds)
+{
+    tavo::SqlStatement q(db, sql);
+    for (const auto& [name, value] : binds)
+        q.bind(name, value);
+    q.exec();
+    return q.next() ? q.intValue(u"N"_s) : -1;
+}
+
+} // namespace
+
+// --- the template engine -----------------------------------------------------
+
+class TestXlsxTemplate : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString tiny(const QString& kind)
+    {
+        const QString path = m_dir.filePath(kind + u".xlsx"_s);
+        if (!QFileInfo::exists(path) && !runPython(tinyScript(), {path, kind}))
+            return {};
+        return path;
+    }
+
+private slots:
+    void rowChangesMoveWhatLiesBelow_data()
+    {
+        QTest::addColumn<bool>("insert");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("a3At");
+        QTest::addColumn<QString>("tailAt");
+        QTest::addColumn<QStringList>("merges");
+        QTest::addColumn<QString>("printArea");
+        QTest::newRow("insert above a row")
+            << true << 3 << 1 << u"A4"_s << u"A7"_s
+            << QStringList{u"A1:B1"_s, u"A5:B6"_s, u"C8:D8"_s} << u"$A$1:$D$9"_s;
+        QTest::newRow("insert inside a merged range stretches it")
+            << true << 5 << 1 << u"A3"_s << u"A7"_s
+            << QStringList{u"A1:B1"_s, u"A4:B6"_s, u"C8:D8"_s} << u"$A$1:$D$9"_s;
+        QTest::newRow("insert below everything")
+            << true << 9 << 1 << u"A3"_s << u"A6"_s
+            << QStringList{u"A1:B1"_s, u"A4:B5"_s, u"C7:D7"_s} << u"$A$1:$D$8"_s;
+        QTest::newRow("delete a whole merged range")
+            << false << 4 << 2 << u"A3"_s << u"A4"_s << QStringList{u"A1:B1"_s, u"C5:D5"_s}
+            << u"$A$1:$D$6"_s;
+        QTest::newRow("delete part of a merged range")
+            << false << 5 << 1 << u"A3"_s << u"A5"_s
+            << QStringList{u"A1:B1"_s, u"A4:B4"_s, u"C6:D6"_s} << u"$A$1:$D$7"_s;
+        QTest::newRow("delete rows above")
+            << false << 2 << 2 << QString() << u"A4"_s
+            << QStringList{u"A1:B1"_s, u"A2:B3"_s, u"C5:D5"_s} << u"$A$1:$D$6"_s;
+    }
+    void rowChangesMoveWhatLiesBelow()
+    {
+        QFETCH(bool, insert);
+        QFETCH(int, row);
+        QFETCH(int, count);
+        QFETCH(QString, a3At);
+        QFETCH(QString, tailAt);
+        QFETCH(QStringList, merges);
+        QFETCH(QString, printArea);
+        const QString source = tiny(u"plain"_s);
+        QVERIFY(!source.isEmpty());
+        Book before;
+        QVERIFY(readBook(source, before));
+
+        const QString out = m_dir.filePath(u"changed.xlsx"_s);
+        {
+            tavo::XlsxTemplate book(source);
+            QCOMPARE(book.sheetCount(), 2);
+            if (insert)
+                book.sheet(1).insertRow(row);
+            else
+                book.sheet(1).deleteRows(row, count);
+            book.save(out);
+        }
+        Book after;
+        QVERIFY(readBook(out, after));
+        QCOMPARE(after.find(1, u"tail"_s), tailAt);
+        QCOMPARE(after.find(1, u"a3"_s), a3At);
+        if (!a3At.isEmpty()) // the height goes with its row
+            QCOMPARE(after.sheet(1)[u"heights"_s].toObject().value(a3At.mid(1)).toDouble(), 30.0);
+        QCOMPARE(after.merged(1), merges);
+        QVERIFY2(after.sheet(1)[u"printArea"_s].toString().endsWith(printArea),
+                 qPrintable(after.sheet(1)[u"printArea"_s].toString()));
+        if (insert) { // the new row is empty and formatted like the row above
+            for (const char column : {'A', 'B'}) {
+                QVERIFY(!after.has(1, ref(column, row)));
+                QCOMPARE(after.style(1, ref(column, row)), after.style(1, ref(column, row - 1)));
+            }
+        }
+        // The written dimension ends on the last used row; the rest of the package is as it was.
+        const QString dimension =
+            after.root[u"dimensions"_s].toObject().value(u"xl/worksheets/sheet1.xml"_s).toString();
+        const QString used = after.sheet(1)[u"usedRange"_s].toString();
+        QCOMPARE(dimension.section(QRegularExpression(u"[A-Z]+"_s), -1),
+                 used.section(QRegularExpression(u"[A-Z]+"_s), -1));
+        QCOMPARE(after.sheet(2), before.sheet(2));
+        QCOMPARE(after.root[u"custom"_s].toString(), u"<note>keep me</note>"_s);
+        QVERIFY(before.root[u"parts"_s].toArray().contains(u"xl/calcChain.xml"_s));
+        QVERIFY(!after.root[u"parts"_s].toArray().contains(u"xl/calcChain.xml"_s));
+        QCOMPARE(after.root[u"calcChainRefs"_s].toInt(), 0);
+        QVERIFY(after.root[u"damaged"_s].isNull());
+    }
+
+    void copyRepeatsValuesStylesAndMerges()
+    {
+        const QString source = tiny(u"plain"_s);
+        QVERIFY(!source.isEmpty());
+        const QString out = m_dir.filePath(u"copied.xlsx"_s);
+        {
+            tavo::XlsxTemplate book(source);
+            book.sheet(1).copyRowsBelow(1, 3, 2); // rows 1-3, columns A-B, onto rows 4-6
+            book.save(out);
+        }
+        Book before, after;
+        QVERIFY(readBook(source, before));
+        QVERIFY(readBook(out, after));
+        for (int row = 1; row <= 3; ++row) {
+            for (const char column : {'A', 'B'}) {
+                const QString from = ref(column, row), to = ref(column, row + 3);
+                QCOMPARE(after.cells(1).value(to), before.cells(1).value(from));
+                QCOMPARE(after.style(1, to), before.style(1, from));
+            }
+        }
+        QVERIFY(!after.style(1, u"A4"_s).isEmpty());
+        QCOMPARE(after.sheet(1)[u"heights"_s].toObject().value(u"6"_s).toDouble(), 30.0);
+        // A1:B1 is repeated; A4:B5 lay under the pasted rows and gives way; C7:D7 is beside them.
+        QCOMPARE(after.merged(1), (QStringList{u"A1:B1"_s, u"A4:B4"_s, u"C7:D7"_s}));
+    }
+
+    void writtenValuesReadBack()
+    {
+        const QString source = tiny(u"plain"_s);
+        QVERIFY(!source.isEmpty());
+        const QString out = m_dir.filePath(u"values.xlsx"_s);
+        const QString awkward = u"  <b>&amp; \"따옴표\" _x0041_ 끝 "_s;
+        {
+            tavo::XlsxTemplate book(source);
+            tavo::XlsxSheet& s = book.sheet(1);
+            s.setText(2, 1, u"새 값"_s); // over a shared string
+            s.setText(2, 2, awkward);    // over a number
+            s.setNumber(3, 1, 0.1 + 0.2);
+            s.setNumber(9, 3, -1.5e-7);
+            s.setNumber(9, 2, 12345678);
+            book.save(out);
+        }
+        Book after;
+        QVERIFY(readBook(out, after));
+        QCOMPARE(after.text(1, u"A2"_s), u"새 값"_s);
+        // openpyxl shows the escaped underscore that spreadsheet programs decode.
+        QCOMPARE(after.text(1, u"B2"_s),
+                 QString(awkward).replace(u"_x0041_"_s, u"_x005F_x0041_"_s));
+        QCOMPARE(after.number(1, u"A3"_s), 0.1 + 0.2);
+        QCOMPARE(after.number(1, u"C9"_s), -1.5e-7);
+        QCOMPARE(after.number(1, u"B9"_s), 12345678.0);
+        QVERIFY(after.style(1, u"A3"_s).contains(u"FFFF00"_s)); // the cell kept its style
+    }
+
+    void formulasRefuseToMove_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("insert above a formula") << u"formula"_s << u"insert 5"_s << true;
+        QTest::newRow("delete above a formula") << u"formula"_s << u"delete 3"_s << true;
+        QTest::newRow("copy a formula") << u"formula"_s << u"copy 4"_s << true;
+        QTest::newRow("insert below a formula") << u"formula"_s << u"insert 6"_s << false;
+        QTest::newRow("copy rows above a formula") << u"formula"_s << u"copy 1"_s << false;
+        QTest::newRow("cells named by another sheet") << u"cross"_s << u"insert 9"_s << true;
+    }
+    void formulasRefuseToMove()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, change);
+        QFETCH(bool, refused);
+        const QString source = tiny(kind);
+        QVERIFY(!source.isEmpty());
+        tavo::XlsxTemplate book(source);
+        const int row = change.section(u' ', 1).toInt();
+        bool threw = false;
+        try {
+            if (change.startsWith(u"insert"_s))
+                book.sheet(1).insertRow(row);
+            else if (change.startsWith(u"delete"_s))
+                book.sheet(1).deleteRows(row, 1);
+            else
+                book.sheet(1).copyRowsBelow(row, 2, 5);
+        } catch (const tavo::XlsxError&) {
+            threw = true;
+        }
+        QCOMPARE(threw, refused);
+    }
+
+    void unreadablePackagesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not a zip") << QByteArray("PK\x03\x04 this is no workbook");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void unreadablePackagesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir.filePath(u"broken.xlsx"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QVERIFY_THROWS_EXCEPTION(tavo::XlsxError, tavo::XlsxTemplate{path});
+        QVERIFY_THROWS_EXCEPTION(tavo::XlsxError,
+                                 tavo::XlsxTemplate{m_dir.filePath(u"none.xlsx"_s)});
+    }
+};
+
+// --- the export ---------------------------------------------------------------
+
+// Receives what QDesktopServices::openUrl would hand to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestExcelExport : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    tavo::test::ScriptedMessages* m_messages = nullptr;
+
+    // The facility evaluated through all six steps with the program's own
+    // routines, as an engineer would on the workspace.
+    static void evaluate(const QSqlDatabase& db, int facilityId, const QString& name, int insp)
+    {
+        const auto factors = tavo::loadGradeFactors(db, facilityId);
+        tavo::StepStatus status = tavo::recountStepStatus(db, facilityId, insp);
+        tavo::EvalContext context{3, -1, facilityId, insp};
+        QCOMPARE(tavo::runBatchCalculation(db, context, factors, status), tavo::BatchOutcome::Done);
+        context.nodeLevel = 2;
+        QCOMPARE(tavo::runBatchCalculation(db, context, factors, status), tavo::BatchOutcome::Done);
+        tavo::SqlStatement(db, u"UPDATE DAM_EVAL_INDV_SECTION SET ADJUST_CFNT = 1, PRIORITY = 10, "
+                               "EVAL_CAL_VALUE = 10, EVAL_CAL_VALUE2 = 10 * EVAL_INDEX"_s)
+            .exec();
+        context.nodeLevel = 1;
+        QCOMPARE(tavo::runBatchCalculation(db, context, factors, status), tavo::BatchOutcome::Done);
+
+        for (const tavo::FacilityTreeRow& node : tavo::loadFacilityTree(db, facilityId, name)) {
+            if (node.data.level != Level::IndividualFacility)
+                continue;
+            std::vector<TCmxpSctnEvalResult> records;
+            tavo::Step4Table table = tavo::loadStep4(db, node.data.id, insp, records);
+            for (tavo::Step4Row& row : table.rows) {
+                row.length = 12.5;
+                tavo::applyRowValue(row);
+            }
+            table.items.push_back({u"활동"_s, u"B"_s, 4.0});
+            const tavo::Step4Results results = tavo::computeStep4(table);
+            tavo::saveStep4(db, node.data.id, node.data.name, insp, table, results.comprehensive.ec,
+                            results.comprehensive.grade);
+        }
+        for (const tavo::FacilityTreeRow& node : tavo::loadFacilityTree(db, facilityId, name)) {
+            if (node.data.level != Level::ComplexFacility)
+                continue;
+            tavo::Step5Table table = tavo::loadStep5(db, node.data.id, insp);
+            for (tavo::Step5Row& row : table.rows) {
+                row.a = 1;
+                row.w = 25;
+                tavo::applyStep5RowValues(row);
+            }
+            const auto result = tavo::computeStep5Result(table.rows);
+            tavo::saveStep5(db, facilityId, node.data, insp, table, result.value, result.grade);
+        }
+        tavo::Step6Table table = tavo::loadStep6(db, facilityId, insp);
+        for (tavo::Step6Row& row : table.rows) {
+            row.a = 1;
+            row.w = 50;
+            tavo::applyStep6RowValues(row);
+        }
+        tavo::saveStep6(db, facilityId, insp, table);
+    }
+
+    tavo::ExcelExportResult exportTo(const QSqlDatabase& db, int facility, int insp,
+                                     const QString& out,
+                                     const QString& templateFile = templatePath())
+    {
+        tavo::ExcelExportOptions options;
+        options.templatePath = templateFile;
+        options.outputPath = out;
+        return tavo::exportEvaluation(db, facility, insp, options);
+    }
+
+private slots:
+    void initTestCase_data() { tavo::test::addEngineData(); }
+    void init() { m_messages = new tavo::test::ScriptedMessages; }
+    void cleanup()
+    {
+        delete m_messages;
+        m_messages = nullptr;
+    }
+
+    void facilityWithoutEvaluationRows()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        ScratchDb scratch(engine);
+        const auto dam = tavo::createDemoDam(scratch.db());
+        const QString out = m_dir.filePath(u"empty.xlsx"_s);
+        const auto result = exportTo(scratch.db(), dam.facilityId, 0, out);
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        Book book;
+        QVERIFY(readBook(out, book));
+        QCOMPARE(book.root[u"sheets"_s].toArray().size(), 6);
+        QCOMPARE(book.text(6, u"C3"_s), u"가람댐"_s);
+        QCOMPARE(book.text(6, u"H4"_s), u"6-가람댐-%1"_s.arg(dam.facilityId));
+        QCOMPARE(book.text(6, u"B1"_s), u"통합시설 종합평가표"_s);
+        QVERIFY(!book.has(6, u"C4"_s));
+        QVERIFY(!book.has(6, u"B7"_s));
+        QCOMPARE(book.text(6, u"B10"_s),
+                 u"1. 통합시설 평가지수 (E5) = SUM(Ec * A * W) / SUM(A * W) ="_s);
+        for (int sheet = 1; sheet <= 5; ++sheet) {
+            QVERIFY2(book.cells(sheet).isEmpty(), qPrintable(QString::number(sheet)));
+            QVERIFY(book.merged(sheet).isEmpty());
+        }
+    }
+
+    // The sample facility of the fixtures, second inspection time: every
+    // listed cell at its place with the stored value.
+    void sampleFacilityCells()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        ScratchDb scratch(engine);
+        const auto f = tavo::test::insertSampleFacility(scratch.db());
+        const QString out = m_dir.filePath(u"sample.xlsx"_s);
+        const auto result = exportTo(scratch.db(), f.facilityId, f.inspectionTimes.at(1), out);
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        Book book;
+        QVERIFY(readBook(out, book));
+
+        const QString F = QString::number(f.facilityId);
+        const QString c0 = QString::number(f.complexFacilities.at(0));
+        const QString c1 = QString::number(f.complexFacilities.at(1));
+        const QString i0 = QString::number(f.individualFacilities.at(0));
+        const QString s0 = QString::number(f.complexMembers.at(0));
+        const QString m0 = QString::number(f.individualMembers.at(0));
+        const QString m1 = QString::number(f.individualMembers.at(1));
+        const QVariant none;
+        const struct
+        {
+            int sheet;
+            const char* cell;
+            QVariant value;
+        } expected[] = {
+            // Sheet 6 in place: the complex facilities by SORT_ORDER, hand-entered ones too.
+            {6, "C3", u"시험댐"_s},
+            {6, "H4", u"6-시험댐-"_s + F},
+            {6, "B7", u"본댐"_s},
+            {6, "C7", u"B"_s},
+            {6, "D7", 3.9},
+            {6, "E7", 1.0},
+            {6, "F7", 100.0},
+            {6, "G7", 100.0},
+            {6, "H7", 390.0},
+            {6, "B8", u"부대시설"_s},
+            {6, "B9", u"수동 복합시설"_s},
+            {6, "B10", none},
+            {6, "B12", u"<평가자 의견>"_s},
+            // Sheet 5: only 본댐 has a table; its hand-entered individual facility is left out.
+            {5, "C3", u"본댐"_s},
+            {5, "H4", u"5-본댐-"_s + c0},
+            {5, "B7", u"콘크리트댐"_s},
+            {5, "D7", 3.9},
+            {5, "H7", 390.0},
+            {5, "B8", none},
+            {5, "B10", u"<평가자 의견>"_s},
+            {5, "B18", none},
+            // Sheet 4: complex members from row r+8, stability items from r+21+1.
+            {4, "C3", u"콘크리트댐"_s},
+            {4, "G4", u"4-콘크리트댐-"_s + i0},
+            {4, "C6", u"3-댐체-"_s + s0},
+            {4, "B9", u"댐체"_s},
+            {4, "D9", u"C"_s},
+            {4, "E9", 3.9},
+            {4, "F9", 120.5},
+            {4, "G9", 469.95},
+            {4, "B23", u"활동"_s},
+            {4, "D23", u"B"_s},
+            {4, "F23", 4.0},
+            // Sheet 3.
+            {3, "C3", u"댐체"_s},
+            {3, "F3", u"콘크리트댐"_s},
+            {3, "H4", u"3-댐체-"_s + s0},
+            {3, "B7", u"상류면"_s},
+            {3, "C7", u"C"_s},
+            {3, "D7", 3.9},
+            {3, "E7", 1.0},
+            {3, "F7", 50.0},
+            {3, "G7", 50.0},
+            {3, "H7", 195.0},
+            {3, "B8", u"하류면"_s},
+            // Sheet 2: one table per member, 11 rows plus one per item.
+            {2, "C3", u"상류면 / 댐체"_s},
+            {2, "C4", u"1-상류면-"_s + m0},
+            {2, "I4", u"2-상류면-"_s + m0},
+            {2, "B7", u"균열"_s},
+            {2, "D7", u"일반손상"_s},
+            {2, "E7", u"c"_s},
+            {2, "G7", 3.0},
+            {2, "H7", 1.3},
+            {2, "I7", 3.9},
+            {2, "C15", u"하류면 / 댐체"_s},
+            {2, "I16", u"2-하류면-"_s + m1},
+            {2, "B19", u"균열"_s},
+            // Sheet 1: this time's defect and the earlier unrepaired one.
+            {1, "D3", u"상류면 / 댐체"_s},
+            {1, "D4", u"1-상류면-"_s + m0},
+            {1, "F4", u"1-상류면-"_s + m0},
+            {1, "B7", 1.0},
+            {1, "C7", u"균열"_s},
+            {1, "D7", u"수평 균열"_s},
+            {1, "E7", u"m"_s},
+            {1, "F7", u"0.3 x 1.5"_s},
+            {1, "G7", u"c"_s},
+            {1, "B8", 2.0},
+            {1, "B9", none},
+            {1, "D14", u"하류면 / 댐체"_s},
+            {1, "F15", u"1-하류면-"_s + m1},
+            {1, "B18", 1.0},
+            {1, "B19", 2.0},
+        };
+        for (const auto& e : expected) {
+            const QString cell = QString::fromLatin1(e.cell);
+            const QJsonValue actual = book.cells(e.sheet).value(cell);
+            const QString where =
+                u"sheet %1 %2: %3"_s.arg(e.sheet).arg(cell, actual.toVariant().toString());
+            if (!e.value.isValid())
+                QVERIFY2(actual.isUndefined(), qPrintable(where));
+            else if (e.value.typeId() == QMetaType::Double)
+                QVERIFY2(actual.isDouble() && actual.toDouble() == e.value.toDouble(),
+                         qPrintable(where));
+            else
+                QVERIFY2(actual.toString() == e.value.toString() && actual.isString(),
+                         qPrintable(where));
+        }
+        // The sources of sheet 6 come in query order; both hierarchy rows are there.
+        QStringList sources = book.text(6, u"C4"_s).split(u" / "_s);
+        sources.sort();
+        QCOMPARE(sources, (QStringList{u"5-본댐-"_s + c0, u"5-부대시설-"_s + c1}));
+        // Those of sheet 5 hold the empty number of the hand-entered individual facility.
+        sources = book.text(5, u"C4"_s).split(u" / "_s);
+        sources.sort();
+        QCOMPARE(sources, (QStringList{QString(), u"4-콘크리트댐-"_s + i0}));
+        // Each sheet ends after its last table: the leftover blocks are gone.
+        for (const auto& [sheet, title] :
+             {std::pair{1, u"[부재(부위)별 손상상태 평가표 : 1단계 평가표]"_s},
+              {2, u"개별부재 상태평가표"_s},
+              {3, u"복합부재 상태평가표"_s},
+              {4, u"개별시설 종합평가표"_s},
+              {5, u"복합시설 종합평가표"_s}}) {
+            int titles = 0;
+            const QJsonObject cells = book.cells(sheet);
+            for (auto it = cells.begin(); it != cells.end(); ++it)
+                titles += it.value().toString() == title ? 1 : 0;
+            QCOMPARE(titles, sheet <= 2 ? 2 : 1);
+        }
+    }
+
+    void sheetOneListsDefects_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("time");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("earlier unrepaired defect carried") << QString() << 1 << 2;
+        QTest::newRow("earlier repaired defect left out")
+            << u"UPDATE DEFECT_LIST SET FIXED_COMPLETE = 'Y' WHERE INSP_TIME_ID = :T0"_s << 1 << 1;
+        QTest::newRow("later defect not in an earlier time") << QString() << 0 << 1;
+        QTest::newRow("defect types 0 to 6 never")
+            << u"INSERT INTO DEFECT_LIST (DEFECT_ID, DEFECT_TYPE_ID, DEFECT_INDEX, INSP_TIME_ID, "
+               "DRAWING_ID, DEFECT_WIDTH, DEFECT_HEIGHT, DEFECT_DESC, INPUT_DATE, EVAL_DEGREE, "
+               "FIXED_COMPLETE) SELECT '2007031599999999990', 3, 1, INSP_TIME_ID, DRAWING_ID, 1, "
+               "1, "
+               "'제외 대상', 'm', 'e', 'N' FROM DEFECT_LIST WHERE INSP_TIME_ID = :T1 AND "
+               "DRAWING_ID = :M0"_s
+            << 1 << 2;
+    }
+    void sheetOneListsDefects()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, change);
+        QFETCH(int, time);
+        QFETCH(int, rows);
+        ScratchDb scratch(engine);
+        const QSqlDatabase db = scratch.db();
+        const auto f = tavo::test::insertSampleFacility(db);
+        if (!change.isEmpty()) {
+            tavo::SqlStatement(db, u"INSERT INTO DEFECT_TYPE (DEFECT_TYPE_ID, DEFECT_TYPE_NAME, "
+                                   "DEFECT_TYPE_UNIT, DEFECT_EVAL_TYPE) VALUES (3, '기타', 'm', "
+                                   "'일반손상')"_s)
+                .exec();
+            tavo::SqlStatement q(db, change);
+            const QSet<QString> names = tavo::SqlStatement::placeholders(change);
+            if (names.contains(u":T0"_s))
+                q.bind(u":T0"_s, f.inspectionTimes.at(0));
+            if (names.contains(u":T1"_s))
+                q.bind(u":T1"_s, f.inspectionTimes.at(1));
+            if (names.contains(u":M0"_s))
+                q.bind(u":M0"_s, f.individualMembers.at(0));
+            q.exec();
+        }
+        const QString out = m_dir.filePath(u"defects.xlsx"_s);
+        const auto result = exportTo(db, f.facilityId, f.inspectionTimes.at(time), out);
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        Book book;
+        QVERIFY(readBook(out, book));
+        // The first member's rows are numbered from 1 in column B from row 7.
+        int listed = 0;
+        while (book.number(1, ref('B', 7 + listed)) == listed + 1)
+            ++listed;
+        QCOMPARE(listed, rows);
+        // The second member's table follows right after: 9 rows plus the rows listed.
+        QCOMPARE(book.text(1, ref('F', 1 + 9 + rows + 3)),
+                 u"1-하류면-%1"_s.arg(f.individualMembers.at(1)));
+        QVERIFY(book.find(1, u"제외 대상"_s).isEmpty());
+    }
+
+    // The demo dam evaluated through all six steps: every table on the sheet
+    // of its step, depth first in the order of the member tree, each at the
+    // row that the rows of the tables before it put it.
+    void demoDamInHierarchyOrder()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        ScratchDb scratch(engine);
+        const QSqlDatabase db = scratch.db();
+        const auto dam = tavo::createDemoDam(db);
+        const int insp = 1;
+        evaluate(db, dam.facilityId, u"가람댐"_s, insp);
+        if (QTest::currentTestFailed())
+            return;
+        const QString out = m_dir.filePath(u"demo.xlsx"_s);
+        const auto result = exportTo(db, dam.facilityId, insp, out);
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        Book book;
+        QVERIFY(readBook(out, book));
+
+        struct Table
+        {
+            int sheet;
+            char column;
+            int row;
+            QString number;
+        };
+        std::vector<Table> tables;
+        int next[6] = {0, 1, 1, 1, 1, 1};
+        auto rows = [&](const QString& sql, int id) {
+            return countOf(db, sql, {{u":ID"_s, id}, {u":T"_s, insp}, {u":T2"_s, insp}});
+        };
+        // Per level from the complex facility down: the sheet, the column of the
+        // table number, the block height, whether the table above lists the
+        // node, and the rows its own table writes.
+        const struct
+        {
+            int sheet;
+            char column;
+            int block;
+            QString listed;
+            QStringList written;
+        } levels[] = {
+            {5,
+             'H',
+             16,
+             u"SELECT COUNT(*) AS N FROM DAM_EVAL_CMPX_FCLT WHERE CMPX_FCLT_ID = :ID "
+             "AND INSP_TIME_ID = :T AND MANUAL_FLAG = 0 AND :T2 = :T2"_s,
+             {u"SELECT COUNT(*) AS N FROM DAM_INDV_FCLT d, DAM_EVAL_INDV_FCLT e "
+              "WHERE d.INDV_FCLT_ID = e.INDV_FCLT_ID AND d.CMPX_FCLT_ID = :ID "
+              "AND e.INSP_TIME_ID = :T AND e.MANUAL_FLAG = 0 AND :T2 = :T2"_s}},
+            {4,
+             'G',
+             34,
+             u"SELECT COUNT(*) AS N FROM DAM_EVAL_INDV_FCLT WHERE INDV_FCLT_ID = :ID "
+             "AND INSP_TIME_ID = :T AND MANUAL_FLAG = 0 AND :T2 = :T2"_s,
+             {u"SELECT COUNT(*) AS N FROM DAM_CMPX_SECTION d, DAM_EVAL_CMPX_SECTION e "
+              "WHERE d.CMPX_SECTION_ID = e.CMPX_SECTION_ID AND d.INDV_FCLT_ID = :ID "
+              "AND e.INSP_TIME_ID = :T AND :T2 = :T2"_s,
+              u"SELECT COUNT(*) AS N FROM DAM_EVAL_STBT_ITEMS WHERE INDV_FCLT_ID = :ID "
+              "AND INSP_TIME_ID = :T AND :T2 = :T2"_s}},
+            {3,
+             'H',
+             14,
+             u"SELECT COUNT(*) AS N FROM DAM_EVAL_CMPX_SECTION WHERE CMPX_SECTION_ID = :ID "
+             "AND INSP_TIME_ID = :T AND :T2 = :T2"_s,
+             {u"SELECT COUNT(*) AS N FROM DAM_INDV_SECTION d, DAM_EVAL_INDV_SECTION e "
+              "WHERE d.INDV_SECTION_ID = e.INDV_SECTION_ID AND d.CMPX_SECTION_ID = :ID "
+              "AND e.INSP_TIME_ID = :T AND :T2 = :T2"_s}},
+            {2,
+             'I',
+             11,
+             u"SELECT COUNT(*) AS N FROM DAM_EVAL_INDV_SECTION WHERE INDV_SECTION_ID = :ID "
+             "AND INSP_TIME_ID = :T AND :T2 = :T2"_s,
+             {u"SELECT COUNT(*) AS N FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :ID "
+              "AND INSP_TIME_ID = :T AND :T2 = :T2"_s}},
+        };
+        // Sheet 1 lists this time's defects and earlier unrepaired ones, types from 7 on.
+        const QString defects = u"SELECT COUNT(*) AS N FROM DEFECT_LIST WHERE DRAWING_ID = :ID "
+                                "AND DEFECT_TYPE_ID > 6 AND (INSP_TIME_ID = :T OR "
+                                "(INSP_TIME_ID < :T2 AND FIXED_COMPLETE = 'N'))"_s;
+        auto place = [&](int sheet, char column, int block, int written, const QString& number) {
+            tables.push_back({sheet, column, next[sheet] + 3, number});
+            next[sheet] += block + written;
+        };
+        int complexFacilities = 0;
+        bool open[5] = {true, false, false, false, false}; // a table of the level above exists
+        for (const tavo::FacilityTreeRow& node :
+             tavo::loadFacilityTree(db, dam.facilityId, u"가람댐"_s)) {
+            const int level = node.data.level;
+            if (level < Level::ComplexFacility)
+                continue;
+            const auto& l = levels[level];
+            const bool listed = open[level] && rows(l.listed, node.data.id) > 0;
+            if (level + 1 < 5)
+                open[level + 1] = listed;
+            if (!listed)
+                continue;
+            complexFacilities += level == Level::ComplexFacility ? 1 : 0;
+            int written = 0;
+            for (const QString& sql : l.written)
+                written += rows(sql, node.data.id);
+            const QString name = u"-%1-%2"_s.arg(node.data.name).arg(node.data.id);
+            place(l.sheet, l.column, l.block, written, QString::number(5 - level) + name);
+            if (level == Level::IndividualMember)
+                place(1, 'F', 9, rows(defects, node.data.id), u"1"_s + name);
+        }
+        QCOMPARE(complexFacilities, 2);
+        for (const Table& t : tables)
+            QCOMPARE(book.text(t.sheet, ref(t.column, t.row)), t.number);
+        // Nothing else: each sheet holds exactly those tables.
+        for (int sheet = 1; sheet <= 5; ++sheet) {
+            const QString prefix = QString::number(sheet) + u'-';
+            const char column = "?FIHGH"[sheet];
+            int found = 0;
+            const QJsonObject cells = book.cells(sheet);
+            for (auto it = cells.begin(); it != cells.end(); ++it)
+                found += it.key().startsWith(QLatin1Char(column)) &&
+                         it.value().toString().startsWith(prefix);
+            QCOMPARE(found,
+                     int(std::count_if(tables.begin(), tables.end(),
+                                       [sheet](const Table& t) { return t.sheet == sheet; })));
+        }
+        // The first step-3 table lists its members' stored rows.
+        const auto first =
+            std::find_if(tables.begin(), tables.end(), [](const Table& t) { return t.sheet == 3; });
+        const int complexMember = first->number.section(u'-', -1).toInt();
+        tavo::SqlStatement q(
+            db, u"SELECT s.INDV_SECTION_NAME, e.EVAL_GRADE, e.EVAL_INDEX, e.EVAL_CAL_VALUE2 "
+                "FROM DAM_INDV_SECTION s, DAM_EVAL_INDV_SECTION e WHERE s.INDV_SECTION_ID = "
+                "e.INDV_SECTION_ID AND s.CMPX_SECTION_ID = :ID AND e.INSP_TIME_ID = :T "
+                "ORDER BY s.INDV_SECTION_ID"_s);
+        q.bind(u":ID"_s, complexMember).bind(u":T"_s, insp).exec();
+        int row = first->row + 3;
+        while (q.next()) {
+            QCOMPARE(book.text(3, ref('B', row)), q.textValue(u"INDV_SECTION_NAME"_s));
+            QCOMPARE(book.text(3, ref('C', row)), q.textValue(u"EVAL_GRADE"_s));
+            QCOMPARE(book.number(3, ref('D', row)), q.realValue(u"EVAL_INDEX"_s));
+            QCOMPARE(book.number(3, ref('H', row)), q.realValue(u"EVAL_CAL_VALUE2"_s));
+            ++row;
+        }
+        QVERIFY(row > first->row + 3);
+    }
+
+    void failuresLeaveNoFile_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("no template") << u"no template"_s;
+        QTest::newRow("corrupt template") << u"corrupt template"_s;
+        QTest::newRow("formula in a block row") << u"formula"_s;
+        QTest::newRow("folder that does not exist") << u"no folder"_s;
+        QTest::newRow("database error") << u"database"_s;
+        QTest::newRow("the template itself as output") << u"over template"_s;
+    }
+    void failuresLeaveNoFile()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, failure);
+        ScratchDb scratch(engine);
+        const auto f = tavo::test::insertSampleFacility(scratch.db());
+        QTemporaryDir work;
+        const QString outDir = work.filePath(u"out"_s);
+        QVERIFY(QDir().mkpath(outDir));
+        QString templateFile = work.filePath(u"Template.xlsx"_s);
+        QVERIFY(QFile::copy(templatePath(), templateFile));
+        QString out = QDir(outDir).filePath(u"result.xlsx"_s);
+        if (failure == u"no template"_s) {
+            QVERIFY(QFile::remove(templateFile));
+        } else if (failure == u"corrupt template"_s) {
+            QFile file(templateFile);
+            QVERIFY(file.resize(file.size() / 2));
+        } else if (failure == u"formula"_s) {
+            QVERIFY(runPython(formulaTemplateScript(), {templatePath(), templateFile}));
+        } else if (failure == u"no folder"_s) {
+            out = work.filePath(u"missing/result.xlsx"_s);
+        } else if (failure == u"database"_s) {
+            tavo::SqlStatement(scratch.db(), u"DROP TABLE DAM_EVAL_DEFECT"_s).exec();
+        } else if (failure == u"over template"_s) {
+            out = templateFile;
+        }
+        const QByteArray templateBytes = [&] {
+            QFile file(templateFile);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const auto result =
+            exportTo(scratch.db(), f.facilityId, f.inspectionTimes.at(1), out, templateFile);
+        QCOMPARE(result.status, tavo::ExcelExportStatus::Failed);
+        QVERIFY(!result.reason.isEmpty());
+        QVERIFY2(QDir(outDir)
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .isEmpty(),
+                 qPrintable(QDir(outDir).entryList().join(u", "_s)));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                 failure == u"no template"_s ? 0 : 1);
+        QFile after(templateFile);
+        if (after.open(QIODevice::ReadOnly))
+            QCOMPARE(after.readAll(), templateBytes);
+    }
+
+    void commandLine()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != u"sqlite"_s)
+            QSKIP("the command line runs on the scratch SQLite file");
+        ScratchDb scratch(engine);
+        const auto f = tavo::test::insertSampleFacility(scratch.db());
+        const QString insp = QString::number(f.inspectionTimes.at(1));
+        const QString facility = QString::number(f.facilityId);
+        QFile dbFile(scratch.sqlitePath());
+        QVERIFY(dbFile.open(QIODevice::ReadOnly));
+        const QByteArray stored = dbFile.readAll();
+        dbFile.close();
+
+        const QString viaCli = m_dir.filePath(u"cli.xlsx"_s);
+        auto ok = tavo::test::runCli({u"export"_s, u"--facility"_s, facility, u"--insp"_s, insp,
+                                      u"--out"_s, viaCli, u"--db"_s, scratch.sqlitePath()});
+        QVERIFY2(ok.exitCode == 0, qPrintable(ok.err));
+        QCOMPARE(QFileInfo(ok.out.trimmed()).absoluteFilePath(),
+                 QFileInfo(viaCli).absoluteFilePath());
+        const QString viaCore = m_dir.filePath(u"core.xlsx"_s);
+        QVERIFY(exportTo(scratch.db(), f.facilityId, f.inspectionTimes.at(1), viaCore).ok());
+        Book cli, core;
+        QVERIFY(readBook(viaCli, cli));
+        QVERIFY(readBook(viaCore, core));
+        QCOMPARE(cli.root[u"sheets"_s], core.root[u"sheets"_s]);
+        QVERIFY(dbFile.open(QIODevice::ReadOnly));
+        QCOMPARE(dbFile.readAll(), stored); // only read
+
+        const QString failed = m_dir.filePath(u"failed.xlsx"_s);
+        auto broken = tavo::test::runCli(
+            {u"export"_s, u"--facility"_s, facility, u"--insp"_s, insp, u"--out"_s, failed,
+             u"--template"_s, m_dir.filePath(u"none.xlsx"_s), u"--db"_s, scratch.sqlitePath()});
+        QCOMPARE(broken.exitCode, 2);
+        QVERIFY2(broken.err.contains(u"엑셀 내보내기가 중단되었습니다"_s), qPrintable(broken.err));
+        QVERIFY(!QFileInfo::exists(failed));
+
+        auto refused =
+            tavo::test::runCli({u"export"_s, u"--facility"_s, facility, u"--insp"_s, u"77"_s,
+                                u"--out"_s, failed, u"--db"_s, scratch.sqlitePath()});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(u"등록된 점검차수가 없습니다."_s), qPrintable(refused.err));
+    }
+
+    void workspaceAction()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != u"sqlite"_s)
+            QSKIP("the window flow is the same on both engines");
+        ScratchDb scratch(engine);
+        const auto f = tavo::test::insertSampleFacility(scratch.db());
+        const QString folder = tavo::excelExportFolder();
+        QVERIFY2(folder.startsWith(QDir::homePath()), qPrintable(folder));
+        QDir(folder).removeRecursively();
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
+
+        // No inspection time selected: the workspace's message, nothing written.
+        QVERIFY(
+            tavo::exportWorkspaceToExcel(nullptr, scratch.db(), f.facilityId, -1, u"시험댐"_s, {})
+                .isEmpty());
+        QCOMPARE(m_messages->lastText(),
+                 u"등록된 점검차수가 없습니다. \r\n점검차수 입력 후 사용하세요."_s);
+
+        const QString path =
+            tavo::exportWorkspaceToExcel(nullptr, scratch.db(), f.facilityId,
+                                         f.inspectionTimes.at(1), u"시험댐"_s, u"2차 정밀점검"_s);
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QVERIFY2(QFileInfo(path).fileName().startsWith(u"시험댐_2차 정밀점검_"_s),
+                 qPrintable(path));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QVERIFY(m_messages->lastText().contains(QDir::toNativeSeparators(path)));
+        Book book;
+        QVERIFY(readBook(path, book));
+        QCOMPARE(book.text(6, u"C3"_s), u"시험댐"_s);
+
+        tavo::SqlStatement(scratch.db(), u"DROP TABLE DAM_EVAL_DEFECT"_s).exec();
+        QVERIFY(tavo::exportWorkspaceToExcel(nullptr, scratch.db(), f.facilityId,
+                                             f.inspectionTimes.at(1), u"시험댐"_s,
+                                             u"2차 정밀점검"_s)
+                    .isEmpty());
+        QCOMPARE(m_messages->lastText(), u"엑셀 내보내기가 중단되었습니다"_s);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(catcher.urls.size(), 1);
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    // The export writes into the documents folder: keep it inside a temporary home.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + u"/.config"_s).toLocal8Bit());
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestXlsxTemplate engine;
+        status |= QTest::qExec(&engine, argc, argv);
+    }
+    {
+        TestExcelExport exporter;
+        status |= QTest::qExec(&exporter, argc, argv);
+    }
+    return status;
+}
+
+// The Python scripts stand last: moc does not read raw string literals.
+namespace {
+
+const char* dumpScript()
+{
+    return R"PY(
+import json, re, sys, zipfile, openpyxl
+path = sys.argv[1]
+wb = openpyxl.load_workbook(path)
+z = zipfile.ZipFile(path)
+names = z.namelist()
+def text(n):
+    return z.read(n).decode('utf-8') if n in names else ''
+out = {'parts': names, 'damaged': z.testzip(),
+       'calcChainRefs': text('[Content_Types].xml').count('calcChain') + text('xl/_rels/workbook.xml.rels').count('calcChain'),
+       'custom': text('customXml/item1.xml'), 'sheets': []}
+for ws in wb.worksheets:
+    cells, styles = {}, {}
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is not None:
+                cells[c.coordinate] = c.value
+            if c.has_style:
+                b = c.border
+                sides = [getattr(getattr(b, n, None), 'style', None) for n in ('left', 'right', 'top', 'bottom')]
+                fill = getattr(getattr(c.fill, 'fgColor', None), 'rgb', None)
+                styles[c.coordinate] = '|'.join(map(str, sides + [fill, c.number_format, getattr(c.font, 'b', None)]))
+    out['sheets'].append({'title': ws.title, 'cells': cells, 'styles': styles,
+                          'merged': sorted(str(m) for m in ws.merged_cells.ranges),
+                          'heights': {str(k): d.height for k, d in ws.row_dimensions.items() if d.height},
+                          'printArea': ','.join(ws.print_area or []), 'usedRange': ws.calculate_dimension()})
+out['dimensions'] = {n: m.group(1) for n in names if n.startswith('xl/worksheets/sheet')
+                     for m in [re.search(r'<dimension ref="([^"]*)"', text(n))] if m}
+json.dump(out, sys.stdout, ensure_ascii=False, default=str)
+)PY";
+}
+
+const char* tinyScript()
+{
+    return R"PY(
+import sys, zipfile, openpyxl
+from openpyxl.styles import Font, Border, Side, PatternFill
+path, kind = sys.argv[1], sys.argv[2]
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'S'
+thin = Side(style='thin')
+ws['A1'] = 'head'
+ws['A1'].font = Font(bold=True)
+ws['A1'].border = Border(left=thin, right=thin, top=thin, bottom=thin)
+ws.merge_cells('A1:B1')
+ws['A2'] = 'a2'
+ws['A2'].border = Border(bottom=thin)
+ws['B2'] = 2
+ws['B2'].number_format = '0.00'
+ws['A3'] = 'a3'
+ws['A3'].fill = PatternFill('solid', fgColor='FFFF00')
+ws.row_dimensions[3].height = 30
+ws['A4'] = 'm'
+ws.merge_cells('A4:B5')
+ws['A6'] = 'tail'
+ws['C7'] = 'c7'
+ws.merge_cells('C7:D7')
+ws.print_area = 'A1:D8'
+other = wb.create_sheet('Other')
+other['A1'] = 'x'
+if kind == 'formula':
+    ws['E5'] = '=B2*2'
+elif kind == 'cross':
+    other['B1'] = '=S!B2'
+wb.save(path)
+with zipfile.ZipFile(path) as z:
+    parts = [(i, z.read(i.filename)) for i in z.infolist()]
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+    for info, data in parts:
+        if info.filename == '[Content_Types].xml':
+            data = data.replace(b'</Types>', b'<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/></Types>')
+        elif info.filename == 'xl/_rels/workbook.xml.rels':
+            data = data.replace(b'</Relationships>', b'<Relationship Id="rIdCalc" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/></Relationships>')
+        z.writestr(info, data)
+    z.writestr('xl/calcChain.xml', '<?xml version="1.0" encoding="UTF-8"?><calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><c r="E5" i="1"/></calcChain>')
+    z.writestr('customXml/item1.xml', '<note>keep me</note>')
+)PY";
+}
+
+const char* formulaTemplateScript()
+{
+    return R"PY(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+wb.worksheets[1]['I7'] = '=G7*H7'
+wb.save(sys.argv[2])
+)PY";
+}
+
+} // namespace
+
+#include "tst_excelexport.moc"
