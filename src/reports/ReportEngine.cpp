@@ -391,6 +391,8 @@ bool writeReportPdf(const std::vector<Report*>& reports, const QString& path, in
     const int drawn = renderReports(reports, writer);
     if (pages)
         *pages = drawn;
+    if (drawn == 0)
+        QFile::remove(path);
     return drawn > 0;
 }
 
