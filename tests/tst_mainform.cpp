@@ -426,6 +426,9 @@ private slots:
         action(form, u"actFileOpen"_s)->trigger();
         QVERIFY(form.workspace());
         QCOMPARE(form.currentFacility(), 7);
+        // The facility has no inspection time: the export says so and writes nothing.
+        action(form, u"actFileExcelExport"_s)->trigger();
+        QCOMPARE(messages.lastText(), u"등록된 점검차수가 없습니다. \r\n점검차수 입력 후 사용하세요."_s);
 
         // The tool windows run with the workspace closed and reopen it, OK or not.
         answer = QDialog::Rejected;

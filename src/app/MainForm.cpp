@@ -3,6 +3,7 @@
 #include "app/AboutForm.h"
 #include "app/Artwork.h"
 #include "evaluation/EvalManageForm.h"
+#include "export/ExcelExportUi.h"
 #include "facility/DamInfoNewForm.h"
 #include "facility/FacilityInfoForm.h"
 #include "facility/FacilityListForm.h"
@@ -314,7 +315,15 @@ void TMainForm::onFileExcelExport()
 {
     if (m_mdiArea->subWindowList().size() != 1)
         return;
-    // The Excel export of the workspace's facility and inspection time comes here.
+    auto* form = qobject_cast<TEvalManageForm*>(m_mdiArea->subWindowList().first()->widget());
+    if (!form)
+        return;
+    const tavo::EvalSession& session = form->session();
+    const QString inspection = session.hasInspection()
+                                   ? session.inspectionTimes.at(size_t(session.selectedInspection)).name
+                                   : QString();
+    tavo::exportWorkspaceToExcel(this, session.db, session.facilityId, session.inspTimeId(),
+                                 m_facilityRecord.name, inspection);
 }
 
 void TMainForm::onFileExit()
