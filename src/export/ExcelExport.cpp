@@ -74,53 +74,60 @@ QString text(const QVariant& value)
     return value.isNull() ? QString() : value.toString();
 }
 
-// The row queries. Those with a caption in quotes elsewhere are used as given;
-// the others read the columns the cells name with the conditions stated.
+// The statements of the export. The names of the headings and the defects
+// of sheet 1 are read with the statements given for them; the other rows with
+// the conditions and columns the tables name. A child table is read from its
+// parent's key through CROSS JOIN, which makes SQLite take the parent first:
+// left to itself without statistics it walks every evaluation row of the
+// inspection time for each parent, which grows with the square of a large
+// dam. PostgreSQL reads CROSS JOIN with these conditions as the same join.
 const QString FacilityNameSql = u"SELECT FCLT_NAME FROM FCLT_INFO WHERE FCLT_ID = :FCLT_ID"_s;
 const QString MemberCountSql =
     u"SELECT COUNT(*) AS CNT FROM DAM_INDV_SECTION WHERE FCLT_ID = :FCLT_ID"_s;
 const QString Step6RowsSql =
     u"SELECT CMPX_FCLT_ID, CMPX_FCLT_NAME, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, PRIORITY, "
-    "ADJUST_VALUE, CAL_VALUE, REMARK, MANUAL_FLAG FROM DAM_EVAL_CMPX_FCLT WHERE FCLT_ID = :FCLT_ID "
-    "AND INSP_TIME_ID = :INSP_TIME_ID ORDER BY SORT_ORDER"_s;
+    "ADJUST_VALUE, CAL_VALUE, REMARK, MANUAL_FLAG FROM DAM_EVAL_CMPX_FCLT "
+    "WHERE FCLT_ID = :FCLT_ID AND INSP_TIME_ID = :INSP_TIME_ID ORDER BY SORT_ORDER"_s;
 const QString ComplexFacilityNameSql =
     u"SELECT CMPX_FCLT_NAME FROM DAM_CMPX_FCLT WHERE CMPX_FCLT_ID = :CMPX_FCLT_ID"_s;
 // Hand-entered individual facilities are left out; the identifier order is
 // the order of the hierarchy.
 const QString Step5RowsSql =
     u"SELECT dif.INDV_FCLT_ID, dif.INDV_FCLT_NAME, deif.EVAL_GRADE, deif.EVAL_INDEX, "
-    "deif.ADJUST_CFNT, deif.PRIORITY, deif.ADJUST_VALUE, deif.CAL_VALUE FROM DAM_INDV_FCLT dif, "
-    "DAM_EVAL_INDV_FCLT deif WHERE dif.INDV_FCLT_ID = deif.INDV_FCLT_ID AND dif.CMPX_FCLT_ID = "
-    ":CMPX_FCLT_ID AND deif.INSP_TIME_ID = :INSP_TIME_ID AND deif.MANUAL_FLAG = 0 ORDER BY "
-    "dif.INDV_FCLT_ID"_s;
+    "deif.ADJUST_CFNT, deif.PRIORITY, deif.ADJUST_VALUE, deif.CAL_VALUE "
+    "FROM DAM_INDV_FCLT dif CROSS JOIN DAM_EVAL_INDV_FCLT deif "
+    "WHERE dif.INDV_FCLT_ID = deif.INDV_FCLT_ID AND dif.CMPX_FCLT_ID = :CMPX_FCLT_ID "
+    "AND deif.INSP_TIME_ID = :INSP_TIME_ID AND deif.MANUAL_FLAG = 0 "
+    "ORDER BY dif.INDV_FCLT_ID"_s;
 const QString IndividualFacilityNameSql =
     u"SELECT INDV_FCLT_NAME FROM DAM_INDV_FCLT WHERE INDV_FCLT_ID = :INDV_FCLT_ID"_s;
 const QString Step4RowsSql =
     u"SELECT dcs.CMPX_SECTION_ID, dcs.CMPX_SECTION_NAME, decs.EVAL_GRADE, decs.EVAL_INDEX, "
-    "decs.CMPX_SECTION_LENGTH, decs.EVAL_CAL_VALUE FROM DAM_CMPX_SECTION dcs, "
-    "DAM_EVAL_CMPX_SECTION "
-    "decs WHERE dcs.CMPX_SECTION_ID = decs.CMPX_SECTION_ID AND dcs.INDV_FCLT_ID = :INDV_FCLT_ID "
+    "decs.CMPX_SECTION_LENGTH, decs.EVAL_CAL_VALUE "
+    "FROM DAM_CMPX_SECTION dcs CROSS JOIN DAM_EVAL_CMPX_SECTION decs "
+    "WHERE dcs.CMPX_SECTION_ID = decs.CMPX_SECTION_ID AND dcs.INDV_FCLT_ID = :INDV_FCLT_ID "
     "AND decs.INSP_TIME_ID = :INSP_TIME_ID ORDER BY dcs.CMPX_SECTION_ID"_s;
 const QString StabilityRowsSql =
-    u"SELECT STBT_EVAL_ITEM_NAME, EVAL_GRADE, EVAL_INDEX FROM DAM_EVAL_STBT_ITEMS WHERE "
-    "INDV_FCLT_ID = :INDV_FCLT_ID AND INSP_TIME_ID = :INSP_TIME_ID"_s;
+    u"SELECT STBT_EVAL_ITEM_NAME, EVAL_GRADE, EVAL_INDEX FROM DAM_EVAL_STBT_ITEMS "
+    "WHERE INDV_FCLT_ID = :INDV_FCLT_ID AND INSP_TIME_ID = :INSP_TIME_ID"_s;
 const QString ComplexMemberNamesSql =
     u"SELECT dcs.CMPX_SECTION_NAME, dif.INDV_FCLT_NAME FROM DAM_CMPX_SECTION dcs, DAM_INDV_FCLT "
-    "dif WHERE dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID AND dif.INDV_FCLT_ID = :INDV_FCLT_ID"_s;
+    u"dif "
+    "WHERE dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID AND dif.INDV_FCLT_ID = :INDV_FCLT_ID"_s;
 const QString Step3RowsSql =
     u"SELECT dis.INDV_SECTION_ID, dis.INDV_SECTION_NAME, deis.EVAL_GRADE, deis.EVAL_INDEX, "
-    "deis.ADJUST_CFNT, deis.PRIORITY, deis.EVAL_CAL_VALUE, deis.EVAL_CAL_VALUE2 FROM "
-    "DAM_INDV_SECTION dis, DAM_EVAL_INDV_SECTION deis WHERE dis.INDV_SECTION_ID = "
-    "deis.INDV_SECTION_ID AND dis.CMPX_SECTION_ID = :CMPX_SECTION_ID AND deis.INSP_TIME_ID = "
-    ":INSP_TIME_ID ORDER BY dis.INDV_SECTION_ID ASC"_s;
+    "deis.ADJUST_CFNT, deis.PRIORITY, deis.EVAL_CAL_VALUE, deis.EVAL_CAL_VALUE2 "
+    "FROM DAM_INDV_SECTION dis CROSS JOIN DAM_EVAL_INDV_SECTION deis "
+    "WHERE dis.INDV_SECTION_ID = deis.INDV_SECTION_ID AND dis.CMPX_SECTION_ID = :CMPX_SECTION_ID "
+    "AND deis.INSP_TIME_ID = :INSP_TIME_ID ORDER BY dis.INDV_SECTION_ID ASC"_s;
 const QString MemberNamesSql =
-    u"SELECT dis.INDV_SECTION_NAME, dcs.CMPX_SECTION_NAME FROM DAM_INDV_SECTION dis, "
-    "DAM_CMPX_SECTION dcs WHERE dis.INDV_SECTION_ID = :INDV_SECTION_ID AND dcs.CMPX_SECTION_ID = "
-    ":CMPX_SECTION_ID"_s;
+    u"SELECT dis.INDV_SECTION_NAME, dcs.CMPX_SECTION_NAME "
+    "FROM DAM_INDV_SECTION dis, DAM_CMPX_SECTION dcs "
+    "WHERE dis.INDV_SECTION_ID = :INDV_SECTION_ID AND dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID"_s;
 const QString Step2RowsSql =
-    u"SELECT DEFECT_TYPE_NAME, EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE FROM "
-    "DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID AND INSP_TIME_ID = :INSP_TIME_ID "
-    "ORDER BY SORT_ORDER"_s;
+    u"SELECT DEFECT_TYPE_NAME, EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE "
+    "FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID "
+    "AND INSP_TIME_ID = :INSP_TIME_ID ORDER BY SORT_ORDER"_s;
 const QString Step1RowsSql =
     u"SELECT dl.DEFECT_ID, dt.DEFECT_TYPE_NAME ,        dl.DEFECT_DESC,        dl.DEFECT_WIDTH, "
     "dl.DEFECT_HEIGHT,        dl.EVAL_DEGREE, dl.INPUT_DATE,        dl.INSP_TIME_ID,        "
@@ -130,6 +137,53 @@ const QString Step1RowsSql =
     "dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dl.DRAWING_ID = :DRAWING_ID   AND "
     "(dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND "
     "dl.FIXED_COMPLETE = 'N')) "_s;
+
+// The source table numbers of a node: the TABLE_NO of the rows its table
+// lists, in the order of those rows, read from the parent's key like the rows
+// themselves. (The workspace's statements for the same numbers also join the
+// parent's own table, which costs SQLite a walk over the whole inspection
+// time per node.)
+const QString SourceNumbersSql[] = {
+    u"SELECT decf.TABLE_NO FROM DAM_CMPX_FCLT dcf CROSS JOIN DAM_EVAL_CMPX_FCLT decf "
+    "WHERE dcf.CMPX_FCLT_ID = decf.CMPX_FCLT_ID AND dcf.FCLT_ID = :ID "
+    "AND decf.INSP_TIME_ID = :INSP_TIME_ID ORDER BY decf.SORT_ORDER"_s,
+    u"SELECT deif.TABLE_NO FROM DAM_INDV_FCLT dif CROSS JOIN DAM_EVAL_INDV_FCLT deif "
+    "WHERE dif.INDV_FCLT_ID = deif.INDV_FCLT_ID AND dif.CMPX_FCLT_ID = :ID "
+    "AND deif.INSP_TIME_ID = :INSP_TIME_ID ORDER BY dif.INDV_FCLT_ID"_s,
+    u"SELECT decs.TABLE_NO FROM DAM_CMPX_SECTION dcs CROSS JOIN DAM_EVAL_CMPX_SECTION decs "
+    "WHERE dcs.CMPX_SECTION_ID = decs.CMPX_SECTION_ID AND dcs.INDV_FCLT_ID = :ID "
+    "AND decs.INSP_TIME_ID = :INSP_TIME_ID ORDER BY dcs.CMPX_SECTION_ID"_s,
+    u"SELECT deis.TABLE_NO FROM DAM_INDV_SECTION dis CROSS JOIN DAM_EVAL_INDV_SECTION deis "
+    "WHERE dis.INDV_SECTION_ID = deis.INDV_SECTION_ID AND dis.CMPX_SECTION_ID = :ID "
+    "AND deis.INSP_TIME_ID = :INSP_TIME_ID ORDER BY dis.INDV_SECTION_ID"_s,
+    u"SELECT DISTINCT TABLE_NO FROM DAM_EVAL_DEFECT "
+    "WHERE INDV_SECTION_ID = :ID AND INSP_TIME_ID = :INSP_TIME_ID ORDER BY TABLE_NO"_s,
+};
+
+// The five statements prepared once for the thousands of tables of an export.
+class SourceNumbers
+{
+public:
+    explicit SourceNumbers(const QSqlDatabase& db)
+        : m_statements{SqlStatement(db, SourceNumbersSql[0]), SqlStatement(db, SourceNumbersSql[1]),
+                       SqlStatement(db, SourceNumbersSql[2]), SqlStatement(db, SourceNumbersSql[3]),
+                       SqlStatement(db, SourceNumbersSql[4])}
+    {}
+
+    // nodeLevel -1 (facility) to 3 (individual member); throws DbError.
+    QString of(int nodeLevel, int nodeId, int inspTimeId)
+    {
+        SqlStatement& q = m_statements[size_t(nodeLevel + 1)];
+        q.bind(u":ID"_s, nodeId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
+        QStringList numbers;
+        while (q.next())
+            numbers << q.textValue(u"TABLE_NO"_s);
+        return numbers.join(u" / "_s);
+    }
+
+private:
+    std::array<SqlStatement, 5> m_statements;
+};
 
 // Fills the template, one table per node, depth first. Each sheet of steps 1
 // to 5 keeps the row where its next table starts; every table first copies
@@ -145,7 +199,7 @@ public:
           m_individualFacilityName(db, IndividualFacilityNameSql), m_step4Rows(db, Step4RowsSql),
           m_stabilityRows(db, StabilityRowsSql), m_complexMemberNames(db, ComplexMemberNamesSql),
           m_step3Rows(db, Step3RowsSql), m_memberNames(db, MemberNamesSql),
-          m_step2Rows(db, Step2RowsSql), m_step1Rows(db, Step1RowsSql)
+          m_step2Rows(db, Step2RowsSql), m_step1Rows(db, Step1RowsSql), m_sources(db)
     {
         if (book.sheetCount() < C::SheetCount)
             throw XlsxError(u"the template has %1 sheets, %2 are needed"_s.arg(book.sheetCount())
@@ -218,8 +272,7 @@ private:
         const QString name =
             firstText(m_facilityName.bind(u":FCLT_ID"_s, facilityId), u"FCLT_NAME"_s);
         putHeading(s, S::Name.row, S::Name.column, name);
-        putHeading(s, S::Sources.row, S::Sources.column,
-                   sourceTableNumbers(m_db, -1, facilityId, m_insp));
+        putHeading(s, S::Sources.row, S::Sources.column, m_sources.of(-1, facilityId, m_insp));
         putHeading(s, S::TableNo.row, S::TableNo.column,
                    tableNumber(6, name.trimmed(), facilityId));
 
@@ -253,8 +306,7 @@ private:
         const QString name =
             firstText(m_complexFacilityName.bind(u":CMPX_FCLT_ID"_s, id), u"CMPX_FCLT_NAME"_s);
         putHeading(s, r + S::Name.row, S::Name.column, name);
-        putHeading(s, r + S::Sources.row, S::Sources.column,
-                   sourceTableNumbers(m_db, 0, id, m_insp));
+        putHeading(s, r + S::Sources.row, S::Sources.column, m_sources.of(0, id, m_insp));
         putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(5, name.trimmed(), id));
 
         m_step5Rows.bind(u":CMPX_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
@@ -286,8 +338,7 @@ private:
         const QString name =
             firstText(m_individualFacilityName.bind(u":INDV_FCLT_ID"_s, id), u"INDV_FCLT_NAME"_s);
         putHeading(s, r + S::Name.row, S::Name.column, name);
-        putHeading(s, r + S::Sources.row, S::Sources.column,
-                   sourceTableNumbers(m_db, 1, id, m_insp));
+        putHeading(s, r + S::Sources.row, S::Sources.column, m_sources.of(1, id, m_insp));
         putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(4, name.trimmed(), id));
 
         m_step4Rows.bind(u":INDV_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
@@ -337,8 +388,7 @@ private:
                        text(m_complexMemberNames.value(u"INDV_FCLT_NAME"_s)));
         }
         putHeading(s, r + S::Name.row, S::Name.column, name);
-        putHeading(s, r + S::Sources.row, S::Sources.column,
-                   sourceTableNumbers(m_db, 2, id, m_insp));
+        putHeading(s, r + S::Sources.row, S::Sources.column, m_sources.of(2, id, m_insp));
         putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(3, name.trimmed(), id));
 
         m_step3Rows.bind(u":CMPX_SECTION_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
@@ -374,7 +424,7 @@ private:
             memberName = text(m_memberNames.value(u"INDV_SECTION_NAME"_s));
             names = memberName + u" / "_s + text(m_memberNames.value(u"CMPX_SECTION_NAME"_s));
         }
-        const QString sources = sourceTableNumbers(m_db, 3, id, m_insp);
+        const QString sources = m_sources.of(3, id, m_insp);
 
         {
             namespace S = C::Step2;
@@ -458,6 +508,7 @@ private:
     SqlStatement m_memberNames;
     SqlStatement m_step2Rows;
     SqlStatement m_step1Rows;
+    SourceNumbers m_sources;
 };
 
 bool sameFile(const QString& a, const QString& b)

@@ -19,7 +19,7 @@ namespace tavo {
 
 namespace {
 
-// Changed parts are compressed for speed: the workbooks are generated,
+// Changed sheets are compressed for speed: the workbooks are generated,
 // opened once and saved again by the user's spreadsheet program.
 constexpr zip_uint32_t CompressionLevel = 1;
 
@@ -972,8 +972,15 @@ std::string XlsxSheet::Data::serialize()
     if (rowsAt == std::string::npos)
         throw XlsxError(u"cannot write %1"_s.arg(fromUtf8(part)));
 
+    // The text is made once at its full size: growing it would copy it again and again.
+    size_t size = skeleton.size() + merges.size() * 40;
+    for (const Row& r : rows) {
+        size += 32 + r.attributes.size();
+        for (const Cell& c : r.cells)
+            size += 40 + c.data.size();
+    }
     std::string out;
-    out.reserve(skeleton.size() + rows.size() * 64);
+    out.reserve(size);
     out.append(skeleton, 0, rowsAt);
     const std::string rowTag = "<" + prefix + "row r=\"";
     const std::string rowEnd = "</" + prefix + "row>";
@@ -1492,6 +1499,26 @@ QByteArray XlsxTemplate::toBytes() const
                 zip_source_free(source);
             fail(u"cannot replace %1"_s.arg(fromUtf8(name)));
         }
+    };
+    // A sheet is removed and added again: libzip compresses an entry that was
+    // deflated before at its own default, the slowest level, whatever level
+    // is asked, and a large sheet would take seconds.
+    auto rewrite = [&](const std::string& name, zip_source_t* source) {
+        const zip_int64_t old = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
+        const char* stored =
+            old >= 0 ? zip_get_name(archive, zip_uint64_t(old), ZIP_FL_ENC_RAW) : nullptr;
+        const std::string storedName = stored ? stored : name;
+        if (!source || old < 0 || zip_delete(archive, zip_uint64_t(old)) != 0) {
+            if (source)
+                zip_source_free(source);
+            fail(u"cannot replace %1"_s.arg(fromUtf8(name)));
+        }
+        const zip_int64_t index =
+            zip_file_add(archive, storedName.c_str(), source, ZIP_FL_ENC_GUESS);
+        if (index < 0) {
+            zip_source_free(source);
+            fail(u"cannot replace %1"_s.arg(fromUtf8(name)));
+        }
         zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, CompressionLevel);
     };
     auto replaceText = [&](const std::string& name, std::string text) {
@@ -1510,7 +1537,7 @@ QByteArray XlsxTemplate::toBytes() const
         part->make = [data] { return data->serialize(); };
         zip_source_t* source = zip_source_function(archive, partCallback, part.get());
         parts.push_back(std::move(part));
-        replace(entry.part, source);
+        rewrite(entry.part, source);
     }
 
     // Copies made for writing leave the opened workbook as it was.

@@ -3,7 +3,7 @@
 // growth from the small to the large facility, and the ratio against the
 // floor: libxlsxwriter writing the same number of cells, sheet by sheet and of
 // the same kinds, straight into a new workbook in this process. The peak
-// memory of the process is printed after the large export.
+// memory of the process is printed before and after the large export.
 #include "common/FacilityTree.h"
 #include "db/SqlStatement.h"
 #include "evaluation/BatchCalc.h"
@@ -32,8 +32,16 @@ struct Measure
     double floor = 0;
     qint64 cells = 0;
     qint64 bytes = 0;
+    long peakBeforeKb = 0; // after building and evaluating the facility
     long peakKb = 0;
 };
+
+long peakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss; // kilobytes on Linux
+}
 
 double seconds(const std::function<void()>& work)
 {
@@ -145,6 +153,7 @@ Measure measure(int members)
     const int insp = 1; // the later inspection time also lists unrepaired defects
     evaluate(db, dam.facilityId, insp);
 
+    m.peakBeforeKb = peakKb();
     QTemporaryDir dir;
     tavo::ExcelExportOptions options;
     options.outputPath = dir.filePath(u"export.xlsx"_s);
@@ -155,9 +164,7 @@ Measure measure(int members)
         std::printf("export failed: %s\n", qPrintable(result.reason));
         return m;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    m.peakKb = usage.ru_maxrss;
+    m.peakKb = peakKb();
     for (size_t s = 0; s < 6; ++s)
         m.cells += result.textCells[s] + result.numberCells[s] + result.blankCells[s];
     m.bytes = QFileInfo(options.outputPath).size();
@@ -187,7 +194,8 @@ int main(int argc, char* argv[])
     line("floor: libxlsxwriter", small.floor, large.floor);
     std::printf("export against the floor: %.2f (1,000)  %.2f (10,000)\n",
                 small.seconds / small.floor, large.seconds / large.floor);
-    std::printf("peak memory after the 10,000 export: %.0f MB\n", large.peakKb / 1024.0);
+    std::printf("peak memory of the process: %.0f MB before the 10,000 export, %.0f MB after it\n",
+                large.peakBeforeKb / 1024.0, large.peakKb / 1024.0);
     std::printf(
         "linear growth gives about 10; at most 12 is required, and at most 3 against the floor\n");
     return 0;
