@@ -398,17 +398,39 @@ bool typeFromName(std::string_view name, CellType& type)
     return false;
 }
 
+// How a cell holds its value. Values written by the program are kept as the
+// plain number or text, most of them without a heap block of their own, and
+// become XML only when the sheet is written.
+enum CellValue : quint8
+{
+    ValueXml,
+    ValueNumber,
+    ValueText
+};
+
 struct Cell
 {
     int column = 0;
     int style = -1;          // the s attribute; -1 when there is none
-    quint16 extraLength = 0; // data begins with the other attributes, as written
+    quint16 extraLength = 0; // ValueXml: data begins with the other attributes, as written
     CellType type = TypeNone;
+    CellValue value = ValueXml;
     bool formula = false;
-    std::string data; // extra attributes, then the content (<v>, <is>, <f>)
+    double number = 0; // ValueNumber
+    // ValueXml: extra attributes, then the content (<v>, <is>, <f>) as read;
+    // ValueText: the text in UTF-8.
+    std::string data;
 
-    std::string_view extra() const { return std::string_view(data).substr(0, extraLength); }
-    std::string_view body() const { return std::string_view(data).substr(extraLength); }
+    std::string_view extra() const
+    {
+        return value == ValueXml ? std::string_view(data).substr(0, extraLength)
+                                 : std::string_view();
+    }
+    std::string_view body() const
+    {
+        return value == ValueXml ? std::string_view(data).substr(extraLength) : std::string_view();
+    }
+    bool empty() const { return value == ValueXml && data.size() == extraLength; }
 };
 
 struct Row
@@ -977,7 +999,7 @@ std::string XlsxSheet::Data::serialize()
     for (const Row& r : rows) {
         size += 32 + r.attributes.size();
         for (const Cell& c : r.cells)
-            size += 40 + c.data.size();
+            size += 64 + c.data.size();
     }
     std::string out;
     out.reserve(size);
@@ -986,6 +1008,12 @@ std::string XlsxSheet::Data::serialize()
     const std::string rowEnd = "</" + prefix + "row>";
     const std::string cellTag = "<" + prefix + "c r=\"";
     const std::string cellEnd = "</" + prefix + "c>";
+    const std::string valueTag = "><" + prefix + "v>";
+    const std::string valueEnd = "</" + prefix + "v>" + cellEnd;
+    const std::string textTag = "><" + prefix + "is><" + prefix + "t>";
+    const std::string textTagPreserved =
+        "><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">";
+    const std::string textEnd = "</" + prefix + "t></" + prefix + "is>" + cellEnd;
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         if (!r.present && r.cells.empty())
@@ -1014,14 +1042,33 @@ std::string XlsxSheet::Data::serialize()
                 out += TypeNames[c.type];
                 out += '"';
             }
-            out += c.extra();
-            const std::string_view body = c.body();
-            if (body.empty()) {
-                out += "/>";
-            } else {
-                out += '>';
-                out += body;
-                out += cellEnd;
+            switch (c.value) {
+            case ValueNumber: {
+                char buf[32];
+                const auto result = std::to_chars(buf, buf + sizeof buf, c.number);
+                out += valueTag;
+                out.append(buf, result.ptr);
+                out += valueEnd;
+                break;
+            }
+            case ValueText: {
+                const bool preserve =
+                    !c.data.empty() && (std::isspace(static_cast<unsigned char>(c.data.front())) ||
+                                        std::isspace(static_cast<unsigned char>(c.data.back())));
+                out += preserve ? textTagPreserved : textTag;
+                appendEscaped(out, c.data, false);
+                out += textEnd;
+                break;
+            }
+            case ValueXml:
+                out += c.extra();
+                if (c.empty()) {
+                    out += "/>";
+                } else {
+                    out += '>';
+                    out += c.body();
+                    out += cellEnd;
+                }
             }
         }
         out += rowEnd;
@@ -1139,26 +1186,11 @@ void XlsxSheet::copyRowsBelow(int first, int count, int lastColumn)
 void XlsxSheet::setText(int row, int column, const QString& text)
 {
     Cell& c = d->cell(row, column);
-    std::string utf8 = protectEscapes(text.toStdString());
+    c.value = ValueText;
     c.type = TypeInline;
     c.formula = false;
     c.extraLength = 0;
-    c.data.clear();
-    const std::string& p = d->prefix;
-    c.data += '<';
-    c.data += p;
-    c.data += "is><";
-    c.data += p;
-    const bool preserve =
-        !utf8.empty() && (std::isspace(static_cast<unsigned char>(utf8.front())) ||
-                          std::isspace(static_cast<unsigned char>(utf8.back())));
-    c.data += preserve ? "t xml:space=\"preserve\">" : "t>";
-    appendEscaped(c.data, utf8, false);
-    c.data += "</";
-    c.data += p;
-    c.data += "t></";
-    c.data += p;
-    c.data += "is>";
+    c.data = protectEscapes(text.toStdString());
 }
 
 void XlsxSheet::setNumber(int row, int column, double value)
@@ -1168,19 +1200,12 @@ void XlsxSheet::setNumber(int row, int column, double value)
         return;
     }
     Cell& c = d->cell(row, column);
+    c.value = ValueNumber;
     c.type = TypeNone;
     c.formula = false;
     c.extraLength = 0;
-    c.data.clear();
-    char buf[32];
-    const auto result = std::to_chars(buf, buf + sizeof buf, value);
-    c.data += '<';
-    c.data += d->prefix;
-    c.data += "v>";
-    c.data.append(buf, result.ptr);
-    c.data += "</";
-    c.data += d->prefix;
-    c.data += "v>";
+    c.number = value;
+    std::string().swap(c.data);
 }
 
 void XlsxSheet::insertRow(int row)
@@ -1236,7 +1261,7 @@ XlsxCellCounts XlsxSheet::cellCounts() const
     XlsxCellCounts counts;
     for (const Row& r : d->rows) {
         for (const Cell& c : r.cells) {
-            if (c.body().empty())
+            if (c.empty())
                 ++counts.blank;
             else if (c.type == TypeShared || c.type == TypeInline || c.type == TypeStr)
                 ++counts.text;
