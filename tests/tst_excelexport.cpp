@@ -328,21 +328,24 @@ private slots:
 
     void unreadablePackagesAreRefused_data()
     {
+        QTest::addColumn<bool>("exists");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("not a zip") << QByteArray("PK\x03\x04 this is no workbook");
-        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not a zip") << true << QByteArray("PK\x03\x04 this is no workbook");
+        QTest::newRow("empty") << true << QByteArray();
+        QTest::newRow("missing") << false << QByteArray();
     }
     void unreadablePackagesAreRefused()
     {
+        QFETCH(bool, exists);
         QFETCH(QByteArray, bytes);
         const QString path = m_dir.filePath(u"broken.xlsx"_s);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+        QFile::remove(path);
+        if (exists) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
         QVERIFY_THROWS_EXCEPTION(tavo::XlsxError, tavo::XlsxTemplate{path});
-        QVERIFY_THROWS_EXCEPTION(tavo::XlsxError,
-                                 tavo::XlsxTemplate{m_dir.filePath(u"none.xlsx"_s)});
     }
 };
 
