@@ -13,7 +13,7 @@ bool CliOptions::intValue(const QString& name, int& out) const
     return ok;
 }
 
-bool parseOptions(const QStringList& args, const OptionSpec& spec, CliOptions& out, QString& error)
+bool parseOptions(const QStringList& args, const OptionSet& accepted, CliOptions& out, QString& error)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
@@ -22,9 +22,9 @@ bool parseOptions(const QStringList& args, const OptionSpec& spec, CliOptions& o
             return false;
         }
         const QString name = arg.mid(2);
-        if (spec.switches.contains(name)) {
+        if (accepted.switches.contains(name)) {
             out.flags.insert(name);
-        } else if (spec.valued.contains(name)) {
+        } else if (accepted.valued.contains(name)) {
             if (i + 1 >= args.size()) {
                 error = u"option --%1 needs a value"_s.arg(name);
                 return false;

@@ -25,13 +25,13 @@ struct CliOptions
     bool intValue(const QString& name, int& out) const;
 };
 
-struct OptionSpec
+struct OptionSet
 {
     QStringList valued;   // take a value
     QStringList switches; // stand alone
 };
 
 // Returns false with a message when an option is unknown or lacks its value.
-bool parseOptions(const QStringList& args, const OptionSpec& spec, CliOptions& out, QString& error);
+bool parseOptions(const QStringList& args, const OptionSet& accepted, CliOptions& out, QString& error);
 
 } // namespace tavo::cli

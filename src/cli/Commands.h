@@ -15,7 +15,7 @@ struct Command
     QString name;
     QString usage;
     QString summary;
-    OptionSpec options;
+    OptionSet options;
     std::function<int(const CliOptions&)> run;
 };
 
