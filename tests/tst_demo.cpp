@@ -5,7 +5,7 @@
 #include "db/SqlStatement.h"
 #include "reference/DefectTypes.h"
 #include "reference/DemoDam.h"
-#include "reference/InspectionTimes.h"
+#include "reference/InspTimes.h"
 #include "support/TestDb.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 #include "db/SqlStatement.h"
 #include "facility/NodeInsert.h"
 #include "reference/DefectTypes.h"
-#include "reference/InspectionTimes.h"
+#include "reference/InspTimes.h"
 #include "support/TestDb.h"
 
 #include <QTest>

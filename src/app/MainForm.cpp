@@ -8,7 +8,7 @@
 #include "facility/FacilityInfoForm.h"
 #include "facility/FacilityListForm.h"
 #include "reference/DefectTypeForm.h"
-#include "reference/InspectionTimesViewForm.h"
+#include "reference/InspTimesViewForm.h"
 #include "common/FacilityRecord.h"
 #include "common/Messages.h"
 #include "db/MdbDataModule.h"

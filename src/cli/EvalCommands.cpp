@@ -5,7 +5,7 @@
 #include "db/MdbDataModule.h"
 #include "db/SqlStatement.h"
 #include "evaluation/BatchCalc.h"
-#include "reference/InspectionTimes.h"
+#include "reference/InspTimes.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 #include "db/DbError.h"
 #include "db/MdbDataModule.h"
 #include "export/ExcelExport.h"
-#include "reference/InspectionTimes.h"
+#include "reference/InspTimes.h"
 
 #include <QDir>
 #include <QFileInfo>

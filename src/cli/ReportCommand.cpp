@@ -5,7 +5,7 @@
 #include "common/Messages.h"
 #include "db/DbError.h"
 #include "db/MdbDataModule.h"
-#include "reference/InspectionTimes.h"
+#include "reference/InspTimes.h"
 #include "reports/ReportDispatch.h"
 
 using namespace Qt::StringLiterals;

@@ -13,7 +13,7 @@
 #include "evaluation/Step6PageWidget.h"
 #include "evaluation/Workspace.h"
 #include "reference/DefectTypes.h"
-#include "reference/InspectionTimes.h"
+#include "reference/InspTimes.h"
 #include "reports/PrintPreviewUi.h"
 
 #include <QCloseEvent>

@@ -6,7 +6,7 @@
 #include "db/Transaction.h"
 #include "facility/FacilityStore.h"
 #include "reference/DefectTypes.h"
-#include "reference/InspectionTimes.h"
+#include "reference/InspTimes.h"
 
 #include <QDateTime>
 #include <QHash>

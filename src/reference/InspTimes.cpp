@@ -1,4 +1,4 @@
-#include "reference/InspectionTimes.h"
+#include "reference/InspTimes.h"
 
 #include "common/CommonUtils.h"
 #include "db/DbError.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reference/InspectionTimes.h"
+#include "reference/InspTimes.h"
 
 #include <QDialog>
 #include <QSqlDatabase>

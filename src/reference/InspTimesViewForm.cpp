@@ -1,11 +1,11 @@
-#include "reference/InspectionTimesViewForm.h"
+#include "reference/InspTimesViewForm.h"
 
 #include "common/CommonUtils.h"
 #include "common/GridWidget.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
-#include "reference/InspectionTimes.h"
-#include "reference/InspectionTimesNewForm.h"
+#include "reference/InspTimes.h"
+#include "reference/InspTimesNewForm.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "reference/InspectionTimesNewForm.h"
+#include "reference/InspTimesNewForm.h"
 
 #include "common/Messages.h"
 #include "db/DbError.h"
