@@ -10,7 +10,7 @@ packages=(
   libzip-dev libpugixml-dev libxlsxwriter-dev
   postgresql fonts-nanum
   python3-openpyxl poppler-utils
-  xvfb xauth
+  xvfb xauth ccache
 )
 
 missing=()
