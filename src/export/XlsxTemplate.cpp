@@ -1,5 +1,8 @@
 #include "export/XlsxTemplate.h"
 
+#include "export/XlsxCellText.h"
+#include "export/XlsxPackage.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -335,27 +338,6 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute)
     }
 }
 
-// Spreadsheet programs read "_x0041_" in a string as an escaped character;
-// such a sequence in a value is kept by escaping its underscore.
-std::string protectEscapes(const std::string& text)
-{
-    if (text.find("_x") == std::string::npos)
-        return text;
-    auto hex = [&text](size_t i) {
-        return std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
-    };
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && hex(i + 2) &&
-            hex(i + 3) && hex(i + 4) && hex(i + 5) && text[i + 6] == '_')
-            out += "_x005F_";
-        else
-            out += text[i];
-    }
-    return out;
-}
-
 void appendAttributes(std::string& out, const pugi::xml_node& node,
                       std::initializer_list<std::string_view> skipped)
 {
@@ -516,73 +498,9 @@ namespace {
 pugi::xml_document& loadXml(pugi::xml_document& doc, const std::string& text,
                             const std::string& part)
 {
-    const pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size(), ParseFlags);
-    if (!result)
-        throw XlsxError(u"%1 is not readable XML: %2"_s.arg(
-            fromUtf8(part), QString::fromUtf8(result.description())));
+    loadXmlPart(doc, text, part, ParseFlags);
     return doc;
 }
-
-// Reads the parts of a package held in memory.
-class ZipReader
-{
-public:
-    explicit ZipReader(const QByteArray& bytes)
-    {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source =
-            zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-        if (source)
-            m_archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-        if (!m_archive) {
-            if (source)
-                zip_source_free(source);
-            const QString reason = QString::fromUtf8(zip_error_strerror(&error));
-            zip_error_fini(&error);
-            throw XlsxError(u"not a workbook package: %1"_s.arg(reason));
-        }
-        zip_error_fini(&error);
-    }
-    ~ZipReader() { zip_discard(m_archive); }
-    ZipReader(const ZipReader&) = delete;
-    ZipReader& operator=(const ZipReader&) = delete;
-
-    bool contains(const std::string& name) const
-    {
-        return zip_name_locate(m_archive, name.c_str(), ZIP_FL_NOCASE) >= 0;
-    }
-
-    std::string read(const std::string& name) const
-    {
-        const zip_int64_t index = zip_name_locate(m_archive, name.c_str(), ZIP_FL_NOCASE);
-        if (index < 0)
-            throw XlsxError(u"the package has no part %1"_s.arg(fromUtf8(name)));
-        zip_stat_t stat;
-        if (zip_stat_index(m_archive, zip_uint64_t(index), 0, &stat) != 0 ||
-            !(stat.valid & ZIP_STAT_SIZE))
-            throw XlsxError(u"cannot read %1"_s.arg(fromUtf8(name)));
-        std::string data(size_t(stat.size), '\0');
-        zip_file_t* file = zip_fopen_index(m_archive, zip_uint64_t(index), 0);
-        if (!file)
-            throw XlsxError(u"cannot read %1: %2"_s.arg(
-                fromUtf8(name), QString::fromUtf8(zip_strerror(m_archive))));
-        size_t done = 0;
-        while (done < data.size()) {
-            const zip_int64_t n = zip_fread(file, data.data() + done, data.size() - done);
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        zip_fclose(file);
-        if (done != data.size())
-            throw XlsxError(u"cannot read %1: the part is damaged"_s.arg(fromUtf8(name)));
-        return data;
-    }
-
-private:
-    zip_t* m_archive = nullptr;
-};
 
 // "xl/workbook.xml" + "worksheets/sheet1.xml" -> "xl/worksheets/sheet1.xml"
 std::string resolveTarget(const std::string& sourcePart, std::string_view target)
@@ -1190,7 +1108,7 @@ void XlsxSheet::setText(int row, int column, const QString& text)
     c.type = TypeInline;
     c.formula = false;
     c.extraLength = 0;
-    c.data = protectEscapes(text.toStdString());
+    c.data = xlsxCellText(text);
 }
 
 void XlsxSheet::setNumber(int row, int column, double value)
@@ -1284,15 +1202,8 @@ std::vector<QString> XlsxSheet::mergedRanges() const
 
 XlsxTemplate::XlsxTemplate(const QString& path) : p(std::make_unique<Package>())
 {
-    QFile file(path);
-    if (!file.exists())
-        throw XlsxError(u"the workbook %1 does not exist"_s.arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw XlsxError(u"cannot read %1: %2"_s.arg(path, file.errorString()));
-    p->bytes = file.readAll();
-    file.close();
-
-    const ZipReader zip(p->bytes);
+    p->bytes = readPackageFile(path);
+    const XlsxZipReader zip(p->bytes);
     loadXml(p->contentTypes, zip.read(p->contentTypesPart), p->contentTypesPart);
 
     pugi::xml_document rootRels;
@@ -1339,6 +1250,9 @@ XlsxTemplate::XlsxTemplate(const QString& path) : p(std::make_unique<Package>())
         }
         p->sheets.push_back(std::move(entry));
     }
+    // The parts copied unchanged are read and parsed too: a damaged one would
+    // make the new workbook damaged.
+    zip.checkUnreadParts(p->contentTypes);
 
     if (const pugi::xml_node definedNames = childNamed(workbook, "definedNames")) {
         for (pugi::xml_node n = definedNames.first_child(); n; n = n.next_sibling()) {

@@ -91,7 +91,9 @@ private:
 class XlsxTemplate
 {
 public:
-    // Throws XlsxError when the file is missing, not a zip package or not a workbook.
+    // Throws XlsxError when the file is missing, not a regular file, not a zip
+    // package or not a workbook, or when any of its parts is damaged, is not
+    // well-formed XML where it should be, or exceeds XlsxLimits.
     explicit XlsxTemplate(const QString& path);
     ~XlsxTemplate();
     XlsxTemplate(const XlsxTemplate&) = delete;
