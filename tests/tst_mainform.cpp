@@ -27,7 +27,7 @@ namespace {
 const QStringList allActions = {
     u"actFileNew"_s,        u"actFileOpen"_s,     u"actFileClose"_s,       u"actFileExcelExport"_s,
     u"actFileExit"_s,       u"actToolFcltInfo"_s, u"actToolSectionList"_s, u"actToolInspTimes"_s,
-    u"actToolDefectType"_s, u"actHelpHelp"_s,     u"actHelpInfo"_s,
+    u"actToolDefectType"_s, u"actToolDbSettings"_s, u"actHelpHelp"_s, u"actHelpInfo"_s,
 };
 
 QAction* action(const TMainForm& form, const QString& name)
@@ -83,7 +83,10 @@ class TestMainForm : public QObject
         MainFormEnvironment env;
         const QString ini = iniPath();
         env.openSettings = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
-        env.databasePath = databasePath;
+        if (!databasePath.isEmpty()) {
+            env.options.databaseKind = 0;
+            env.options.databasePath = databasePath;
+        }
         env.manual.path = m_dir->filePath(u"Help/Manual.pdf"_s);
         env.manual.readerAvailable = [] { return false; };
         env.manual.open = [](const QUrl&) { return false; };
@@ -121,7 +124,7 @@ private slots:
             menus,
             QStringList({
                 u"파일(&F): 새시설물(&F), 열기(&O)..., 닫기(&C) | 엑셀로 내보내기 | 끝내기(&X)"_s,
-                u"도구(&T): 시설물정보, 부재 리스트, 점검차수 | 손상종류"_s,
+                u"도구(&T): 시설물정보, 부재 리스트, 점검차수 | 손상종류 | 데이터베이스 설정..."_s,
                 u"도움말(&H): 도움말(&H), TAVO 정보"_s,
             }));
 
@@ -143,7 +146,8 @@ private slots:
         const QStringList always = {u"actFileExit"_s, u"actHelpHelp"_s, u"actHelpInfo"_s};
         QTest::newRow("no facility open")
             << false
-            << always + QStringList{u"actFileNew"_s, u"actFileOpen"_s, u"actToolDefectType"_s};
+            << always + QStringList{u"actFileNew"_s, u"actFileOpen"_s, u"actToolDefectType"_s,
+                                    u"actToolDbSettings"_s};
         QTest::newRow("facility open")
             << true
             << always + QStringList{u"actFileClose"_s, u"actFileExcelExport"_s,
@@ -185,7 +189,9 @@ private slots:
         }
         QCOMPARE(messages.shown().size(), 1);
         QCOMPARE(messages.shown().first().kind, tavo::MessageKind::Information);
-        QCOMPARE(messages.lastText(), u"데이터베이스에 연결할 수 없습니다."_s);
+        // The message names the cause on a line of its own.
+        QVERIFY(messages.lastText().startsWith(u"데이터베이스에 연결할 수 없습니다.\n"_s));
+        QVERIFY2(messages.lastText().contains(u"TAVODB.db"_s), qPrintable(messages.lastText()));
         for (QWidget* widget : QApplication::topLevelWidgets())
             QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
 

@@ -2,6 +2,7 @@
 
 #include "app/AboutForm.h"
 #include "app/Artwork.h"
+#include "app/DatabaseSettingsForm.h"
 #include "evaluation/EvalManageForm.h"
 #include "export/ExcelExportUi.h"
 #include "facility/DamInfoNewForm.h"
@@ -16,10 +17,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 
@@ -56,6 +59,13 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     createActions();
     createMenus();
     createToolBar();
+
+    // A permanent widget, so that the actions' hints never cover it.
+    m_databaseLabel = new QLabel(this);
+    m_databaseLabel->setObjectName(u"lblDatabase"_s);
+    m_databaseLabel->setToolTip(u"사용 중인 데이터베이스"_s);
+    statusBar()->addPermanentWidget(m_databaseLabel);
+
     setActionState(false);
 }
 
@@ -109,6 +119,10 @@ void TMainForm::createActions()
     actToolDefectType =
         makeAction(u"actToolDefectType"_s, u"손상종류"_s, u"손상종류"_s, u"손상종류"_s,
                    ActionIcon::DefectTypes, {}, &TMainForm::onToolDefectType);
+    actToolDbSettings = new QAction(u"데이터베이스 설정..."_s, this);
+    actToolDbSettings->setObjectName(u"actToolDbSettings"_s);
+    actToolDbSettings->setStatusTip(u"사용할 데이터베이스(파일 또는 서버)를 고릅니다"_s);
+    connect(actToolDbSettings, &QAction::triggered, this, &TMainForm::onToolDbSettings);
     actHelpHelp = makeAction(u"actHelpHelp"_s, u"도움말(&H)"_s, u"도움말"_s, u"도움말"_s,
                              ActionIcon::Help, {}, &TMainForm::onHelpHelp);
     actHelpInfo = makeAction(u"actHelpInfo"_s, u"TAVO 정보"_s, u"TAVO 정보"_s, {},
@@ -133,6 +147,8 @@ void TMainForm::createMenus()
     tools->addActions({actToolFcltInfo, actToolSectionList, actToolInspTimes});
     tools->addSeparator();
     tools->addAction(actToolDefectType);
+    tools->addSeparator();
+    tools->addAction(actToolDbSettings);
 
     QMenu* help = bar->addMenu(u"도움말(&H)"_s);
     help->setObjectName(u"mnuHelp"_s);
@@ -166,10 +182,12 @@ bool TMainForm::start()
     m_store = m_environment.openSettings();
     m_settings = tavo::loadSettings(*m_store);
 
+    tavo::DatabaseChoice choice = tavo::loadDatabaseChoice(*m_store);
+    m_environment.options.applyTo(choice);
+
     m_dataModule = new TMdbDataModule(this);
-    m_dataModule->setDatabasePath(m_environment.databasePath);
-    if (!m_dataModule->Connect(0)) {
-        Messages::information(u"데이터베이스에 연결할 수 없습니다."_s);
+    if (!m_dataModule->switchTo(choice, passwordPrompt())) {
+        Messages::information(tavo::connectionFailedText(m_dataModule->lastError()));
         delete m_dataModule;
         m_dataModule = nullptr;
         // The window closes without ever being shown; its closing writes the settings.
@@ -179,7 +197,25 @@ bool TMainForm::start()
 
     m_currentFacility = -1;
     setActionState(false);
+    showDatabaseInUse();
     return true;
+}
+
+tavo::PasswordPrompt TMainForm::passwordPrompt()
+{
+    return [this](const ServerSettings& server, bool refused) {
+        return m_environment.askPassword(this, server, refused);
+    };
+}
+
+QString TMainForm::databaseStatusText() const
+{
+    return m_databaseLabel->text();
+}
+
+void TMainForm::showDatabaseInUse()
+{
+    m_databaseLabel->setText(m_dataModule ? m_dataModule->description() : QString());
 }
 
 void TMainForm::shutDown()
@@ -188,7 +224,7 @@ void TMainForm::shutDown()
         return;
     m_shutDown = true;
     if (m_dataModule && m_dataModule->connected()) {
-        m_dataModule->Disconnect(0);
+        m_dataModule->Disconnect(m_dataModule->sharedKind());
         m_dataModule->setConnected(false);
     }
     delete m_dataModule;
@@ -225,6 +261,7 @@ void TMainForm::setActionState(bool facilityOpen)
     actToolSectionList->setEnabled(facilityOpen);
     actToolInspTimes->setEnabled(facilityOpen);
     actToolDefectType->setEnabled(!facilityOpen);
+    actToolDbSettings->setEnabled(!facilityOpen);
     actFileExit->setEnabled(true);
     actHelpHelp->setEnabled(true);
     actHelpInfo->setEnabled(true);
@@ -367,6 +404,16 @@ void TMainForm::onToolDefectType()
 {
     TDefectTypeForm types(sharedConnection(), this);
     m_environment.runDialog(types);
+}
+
+void TMainForm::onToolDbSettings()
+{
+    if (!m_dataModule || !m_store)
+        return;
+    TDatabaseSettingsForm settings(m_dataModule, *m_store, passwordPrompt(), this);
+    m_environment.runDialog(settings);
+    // A transfer or a reconnect may have happened whatever the answer.
+    showDatabaseInUse();
 }
 
 void TMainForm::onHelpHelp()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/ManualViewer.h"
+#include "app/PasswordPromptUi.h"
+#include "app/ProgramOptions.h"
 #include "common/CommonData.h"
 #include "common/Settings.h"
 
@@ -13,6 +15,7 @@
 
 class QAction;
 class QDialog;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class TMdbDataModule;
@@ -26,10 +29,14 @@ enum class ActionIcon;
 struct MainFormEnvironment
 {
     std::function<std::unique_ptr<QSettings>()> openSettings = tavo::openSettingsStore;
-    QString databasePath = TMdbDataModule::defaultDatabasePath();
+    // The command line: --server or --db PATH override the stored choice for this run.
+    tavo::ProgramOptions options;
     tavo::ManualViewer manual;
     // Shows a modal window and returns its result; tests answer it instead.
     std::function<int(QDialog&)> runDialog = [](QDialog& dialog) { return dialog.exec(); };
+    // Asks for the server's password when libpq finds none; tests answer it.
+    std::function<std::optional<QString>(QWidget* parent, const ServerSettings& server, bool refused)>
+        askPassword = tavo::askServerPassword;
 };
 
 // The frame of the program: it loads the settings and opens the database at
@@ -66,6 +73,8 @@ public:
     // The one connection every window runs its statements on.
     QSqlDatabase sharedConnection() const;
     TMdbDataModule* dataModule() const { return m_dataModule; }
+    // What the status bar says about the database in use.
+    QString databaseStatusText() const;
     QMdiArea* mdiArea() const { return m_mdiArea; }
 
     // Creates the evaluation workspace for the current facility as the only
@@ -98,6 +107,7 @@ private slots:
     void onToolSectionList();
     void onToolInspTimes();
     void onToolDefectType();
+    void onToolDbSettings();
     void onHelpHelp();
     void onHelpInfo();
 
@@ -109,6 +119,8 @@ private:
     void createMenus();
     void createToolBar();
     void shutDown();
+    tavo::PasswordPrompt passwordPrompt();
+    void showDatabaseInUse();
     // The facility information window on one of its pages, around a closed workspace.
     void showFacilityInfo(int page);
 
@@ -122,6 +134,7 @@ private:
     bool m_facilityOpen = false;
 
     QMdiArea* m_mdiArea = nullptr;
+    QLabel* m_databaseLabel = nullptr;
     QPointer<QMdiSubWindow> m_workspace;
 
     QAction* actFileNew = nullptr;
@@ -133,6 +146,7 @@ private:
     QAction* actToolSectionList = nullptr;
     QAction* actToolInspTimes = nullptr;
     QAction* actToolDefectType = nullptr;
+    QAction* actToolDbSettings = nullptr;
     QAction* actHelpHelp = nullptr;
     QAction* actHelpInfo = nullptr;
 

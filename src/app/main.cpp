@@ -4,6 +4,7 @@
 #include "common/MessageBoxUi.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
@@ -18,9 +19,24 @@ int main(int argc, char* argv[])
     tavo::MessageBoxSink messageBoxes;
     tavo::Messages::setSink(&messageBoxes);
 
+    // The program's own options, read in this one place.
+    MainFormEnvironment environment;
+    const QString optionError = environment.options.parse(QApplication::arguments());
+    if (environment.options.help && optionError.isEmpty()) {
+        QTextStream(stdout) << tavo::ProgramOptions::helpText();
+        tavo::Messages::setSink(nullptr);
+        return 0;
+    }
+    if (!optionError.isEmpty()) {
+        QTextStream(stderr) << optionError << Qt::endl;
+        tavo::Messages::error(optionError);
+        tavo::Messages::setSink(nullptr);
+        return 1;
+    }
+
     int result = 0;
     {
-        TMainForm mainForm;
+        TMainForm mainForm(std::move(environment));
         if (mainForm.start()) {
             mainForm.showMaximized();
             result = app.exec();

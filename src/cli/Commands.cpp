@@ -28,6 +28,7 @@ const std::vector<Command>& commands()
         addEvalCommands(l);
         addExportCommand(l);
         addReportCommand(l);
+        addTransferCommand(l);
         return l;
     }();
     return list;

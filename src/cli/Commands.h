@@ -35,5 +35,6 @@ void addDemoCommand(std::vector<Command>& list);
 void addEvalCommands(std::vector<Command>& list);
 void addExportCommand(std::vector<Command>& list);
 void addReportCommand(std::vector<Command>& list);
+void addTransferCommand(std::vector<Command>& list);
 
 } // namespace tavo::cli

@@ -10,6 +10,8 @@ namespace {
 
 const QString programGroup = u"Program"_s;
 const QString fontGroup = u"Program/font"_s;
+const QString databaseGroup = u"Database"_s;
+const QString serverGroup = u"Server"_s;
 
 void writeDefault(QSettings& store, const QString& key, const QVariant& value)
 {
@@ -128,7 +130,7 @@ void saveSettings(QSettings& store, const TavoSettings& s)
 ServerSettings loadServerSettings(QSettings& store)
 {
     ServerSettings server;
-    store.beginGroup(u"Server"_s);
+    store.beginGroup(serverGroup);
     server.driver = store.value(u"driver"_s, server.driver).toString();
     server.host = store.value(u"host"_s, server.host).toString();
     bool ok = false;
@@ -136,8 +138,37 @@ ServerSettings loadServerSettings(QSettings& store)
     if (ok)
         server.port = port;
     server.user = store.value(u"user"_s, server.user).toString();
+    server.catalog = store.value(u"catalog"_s, server.catalog).toString();
     store.endGroup();
     return server;
+}
+
+DatabaseChoice loadDatabaseChoice(QSettings& store)
+{
+    DatabaseChoice choice;
+    store.beginGroup(databaseGroup);
+    // Anything but a stored 1 opens the file, as the program always did.
+    choice.kind = readInt(store, u"kind"_s, 0) == 1 ? 1 : 0;
+    const QString path = store.value(u"path"_s).toString().trimmed();
+    if (!path.isEmpty())
+        choice.filePath = path;
+    store.endGroup();
+    choice.server = loadServerSettings(store);
+    return choice;
+}
+
+void saveDatabaseChoice(QSettings& store, const DatabaseChoice& choice)
+{
+    store.beginGroup(databaseGroup);
+    store.setValue(u"kind"_s, choice.kind);
+    store.setValue(u"path"_s, choice.filePath);
+    store.endGroup();
+    store.beginGroup(serverGroup);
+    store.setValue(u"host"_s, choice.server.host);
+    store.setValue(u"port"_s, choice.server.port);
+    store.setValue(u"user"_s, choice.server.user);
+    store.endGroup();
+    store.sync();
 }
 
 } // namespace tavo

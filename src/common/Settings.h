@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DatabaseChoice.h"
 #include "db/MdbDataModule.h"
 
 #include <QSettings>
@@ -43,5 +44,11 @@ void saveSettings(QSettings& store, const TavoSettings& settings);
 
 // Where the server database is; read only, nothing is written back.
 ServerSettings loadServerSettings(QSettings& store);
+
+// Which database the program opens ([Database] kind: 0 the file, the default,
+// 1 the server; [Database] path: the file) and where the server is.
+DatabaseChoice loadDatabaseChoice(QSettings& store);
+// Writes the choice back; the server's password never leaves memory.
+void saveDatabaseChoice(QSettings& store, const DatabaseChoice& choice);
 
 } // namespace tavo

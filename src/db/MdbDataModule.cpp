@@ -1,9 +1,12 @@
 #include "db/MdbDataModule.h"
 
+#include "db/DatabaseChoice.h"
 #include "db/Schema.h"
+#include "db/ServerFailure.h"
 
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -32,8 +35,10 @@ void TMdbDataModule::release(QString& connectionName)
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
-    if (m_sharedName == connectionName)
+    if (m_sharedName == connectionName) {
         m_sharedName.clear();
+        m_sharedKind = -1;
+    }
     connectionName.clear();
 }
 
@@ -53,8 +58,10 @@ QSqlDatabase TMdbDataModule::openSqlite(const QString& path, const QString& conn
 }
 
 QSqlDatabase TMdbDataModule::openServer(const ServerSettings& settings, const QString& connectionName,
-                                        QString* error)
+                                        QString* error, tavo::ServerFailure* failure)
 {
+    if (failure)
+        *failure = tavo::ServerFailure::None;
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, connectionName);
     db.setDatabaseName(settings.catalog);
     if (!settings.host.isEmpty())
@@ -63,14 +70,24 @@ QSqlDatabase TMdbDataModule::openServer(const ServerSettings& settings, const QS
         db.setPort(settings.port);
     if (!settings.user.isEmpty())
         db.setUserName(settings.user);
+    if (!settings.password.isEmpty())
+        db.setPassword(settings.password);
     db.setConnectOptions(u"connect_timeout=%1"_s.arg(ConnectTimeoutSeconds));
     if (!db.isValid()) {
+        if (failure)
+            *failure = tavo::ServerFailure::DriverMissing;
         if (error)
-            *error = u"driver %1 is not available"_s.arg(settings.driver);
+            *error = tavo::serverFailureText(tavo::ServerFailure::DriverMissing, settings, {});
         return db;
     }
-    if (!db.open() && error)
-        *error = db.lastError().text();
+    if (!db.open()) {
+        const QString message = db.lastError().databaseText();
+        const tavo::ServerFailure kind = tavo::classifyServerFailure(message);
+        if (failure)
+            *failure = kind;
+        if (error)
+            *error = tavo::serverFailureText(kind, settings, message);
+    }
     return db;
 }
 
@@ -81,6 +98,7 @@ bool TMdbDataModule::Connect(int kind)
 
     QString name = newConnectionName(kind);
     QString error;
+    m_lastServerFailure = tavo::ServerFailure::None;
     bool ok = false;
     {
         QSqlDatabase db;
@@ -95,7 +113,7 @@ bool TMdbDataModule::Connect(int kind)
             else
                 db = openSqlite(m_databasePath, name, false, &error);
         } else {
-            db = openServer(m_server, name, &error);
+            db = openServer(m_server, name, &error, &m_lastServerFailure);
         }
         if (db.isOpen()) {
             const QStringList missing = tavo::missingTables(db);
@@ -118,9 +136,57 @@ bool TMdbDataModule::Connect(int kind)
     release(slot);
     slot = name;
     m_sharedName = name;
+    m_sharedKind = kind;
     m_connected = QSqlDatabase::database(name, false).isOpen();
     m_lastError.clear();
+    if (kind == 1) {
+        // Without a configured login libpq chose one (PGUSER or the system's);
+        // the status bar names the one the server accepted.
+        m_serverLogin = m_server.user;
+        QSqlQuery login(QSqlDatabase::database(name, false));
+        if (m_serverLogin.isEmpty() && login.exec(u"SELECT current_user"_s) && login.next())
+            m_serverLogin = login.value(0).toString();
+    }
     return true;
+}
+
+bool TMdbDataModule::switchTo(const tavo::DatabaseChoice& choice, const tavo::PasswordPrompt& ask)
+{
+    if (choice.kind != 0 && choice.kind != 1)
+        return false;
+    const QString previousPath = m_databasePath;
+    const ServerSettings previousServer = m_server;
+    m_databasePath = choice.filePath;
+    m_server = choice.server;
+    // A password typed earlier in this run for the same login is used again.
+    if (m_server.password.isEmpty() && tavo::sameLogin(m_server, previousServer))
+        m_server.password = previousServer.password;
+
+    const bool ok = tavo::openWithPassword(m_server, ask, [this, &choice](tavo::ServerFailure& failure) {
+        const bool opened = Connect(choice.kind);
+        failure = m_lastServerFailure;
+        return opened;
+    });
+    if (!ok) {
+        m_databasePath = previousPath;
+        m_server = previousServer;
+        return false;
+    }
+    // The connection of the other kind, if one was open, is no longer used.
+    release(choice.kind == 0 ? m_sqlName : m_mdbName);
+    return true;
+}
+
+QString TMdbDataModule::description() const
+{
+    if (m_sharedKind == 1) {
+        ServerSettings shown = m_server;
+        shown.user = m_serverLogin;
+        return tavo::describeDatabase(1, {}, shown);
+    }
+    if (m_sharedKind == 0)
+        return tavo::describeDatabase(0, m_databasePath, m_server);
+    return {};
 }
 
 bool TMdbDataModule::Disconnect(int kind)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ServerFailure.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -13,7 +15,14 @@ struct ServerSettings
     int port = 5432;
     QString user; // empty: libpq's default, the login name of the process
     QString catalog = QStringLiteral("TAVODAM");
+    // Typed by the user when the server asked and libpq found none; held in
+    // memory for this run only, never stored, logged or shown.
+    QString password;
 };
+
+namespace tavo {
+struct DatabaseChoice;
+} // namespace tavo
 
 // Owns the database connections. Kind 0 is the SQLite file Dbase/TAVODB.db
 // below the working directory, kind 1 the server catalog. The connection opened
@@ -38,6 +47,16 @@ public:
     bool Connect(int kind);
     bool Disconnect(int kind);
 
+    // Opens the chosen database and makes it the shared connection; the one
+    // open before is closed only once the new one is open. On failure nothing
+    // changes. Where the server wants a password libpq cannot find, ask is
+    // called for it (again after a wrong one).
+    bool switchTo(const tavo::DatabaseChoice& choice, const tavo::PasswordPrompt& ask = {});
+    // The kind of the shared connection, -1 when none is open.
+    int sharedKind() const { return m_sharedKind; }
+    // The shared database as the status bar names it.
+    QString description() const;
+
     QSqlDatabase sharedConnection() const;
     bool connected() const { return m_connected; }
     void setConnected(bool connected) { m_connected = connected; }
@@ -48,8 +67,11 @@ public:
     // Opens a connection of the kind without checking the tables (for creating them).
     static QSqlDatabase openSqlite(const QString& path, const QString& connectionName,
                                    bool create, QString* error);
+    // The error is the user's text (serverFailureText); failure says what kind.
     static QSqlDatabase openServer(const ServerSettings& settings, const QString& connectionName,
-                                   QString* error);
+                                   QString* error, tavo::ServerFailure* failure = nullptr);
+    // Why the last server Connect failed (None after success or a file error).
+    tavo::ServerFailure lastServerFailure() const { return m_lastServerFailure; }
 
 private:
     QString newConnectionName(int kind);
@@ -61,6 +83,9 @@ private:
     QString m_sqlName;
     QString m_sharedName;
     bool m_connected = false;
+    int m_sharedKind = -1;
+    QString m_serverLogin; // the login the server connection runs as
+    tavo::ServerFailure m_lastServerFailure = tavo::ServerFailure::None;
     int m_attempts = 0;
     QString m_lastError;
 };

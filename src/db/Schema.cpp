@@ -225,23 +225,28 @@ Engine engineOf(const QSqlDatabase& db)
     return db.driverName() == u"QPSQL"_s ? Engine::Postgres : Engine::Sqlite;
 }
 
+QStringList tableStatements(const TableDef& table, Engine engine)
+{
+    QStringList columns;
+    for (const ColumnDef& column : table.columns) {
+        QString line = column.name + u' ' + typeName(column.type, engine);
+        if (column.name == table.primaryKey)
+            line += u" NOT NULL PRIMARY KEY"_s;
+        columns << line;
+    }
+    QStringList statements{u"CREATE TABLE %1 (%2)"_s.arg(table.name, columns.join(u", "_s))};
+    for (const QStringList& index : table.indexes) {
+        QString name = u"IX_"_s + table.name + u'_' + index.join(u'_');
+        statements << u"CREATE INDEX %1 ON %2 (%3)"_s.arg(name, table.name, index.join(u", "_s));
+    }
+    return statements;
+}
+
 QStringList schemaStatements(Engine engine)
 {
     QStringList statements;
-    for (const TableDef& table : schemaTables()) {
-        QStringList columns;
-        for (const ColumnDef& column : table.columns) {
-            QString line = column.name + u' ' + typeName(column.type, engine);
-            if (column.name == table.primaryKey)
-                line += u" NOT NULL PRIMARY KEY"_s;
-            columns << line;
-        }
-        statements << u"CREATE TABLE %1 (%2)"_s.arg(table.name, columns.join(u", "_s));
-        for (const QStringList& index : table.indexes) {
-            QString name = u"IX_"_s + table.name + u'_' + index.join(u'_');
-            statements << u"CREATE INDEX %1 ON %2 (%3)"_s.arg(name, table.name, index.join(u", "_s));
-        }
-    }
+    for (const TableDef& table : schemaTables())
+        statements << tableStatements(table, engine);
     return statements;
 }
 

@@ -33,6 +33,8 @@ Engine engineOf(const QSqlDatabase& db);
 
 // CREATE TABLE and CREATE INDEX statements for one engine.
 QStringList schemaStatements(Engine engine);
+// The same for one table.
+QStringList tableStatements(const TableDef& table, Engine engine);
 
 // Creates every table and index in one transaction. Throws DbError.
 void createSchema(const QSqlDatabase& db);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -144,11 +145,29 @@ int rowCount(const QSqlDatabase& db, const QString& table)
     return q.intValue(u"N"_s);
 }
 
-CliResult runCli(const QStringList& args, const QString& workingDir)
+QString serverConfigEnvironment(const QString& configDir)
+{
+    const ServerSettings server = testServer();
+    QSettings ini(configDir + u"/BRANEK/TAVO.ini"_s, QSettings::IniFormat);
+    ini.setValue(u"Server/host"_s, server.host);
+    ini.setValue(u"Server/port"_s, server.port);
+    ini.setValue(u"Server/user"_s, server.user);
+    ini.setValue(u"Server/catalog"_s, server.catalog);
+    ini.sync();
+    return u"XDG_CONFIG_HOME="_s + configDir;
+}
+
+CliResult runCli(const QStringList& args, const QString& workingDir, const QStringList& environment)
 {
     QProcess process;
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : environment)
+            env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        process.setProcessEnvironment(env);
+    }
     process.start(QString::fromUtf8(TAVO_CLI_PATH), args);
     CliResult result;
     if (!process.waitForFinished(120000)) {

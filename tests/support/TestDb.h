@@ -47,6 +47,12 @@ struct CliResult
     QString out;
     QString err;
 };
-CliResult runCli(const QStringList& args, const QString& workingDir = {});
+// environment: "NAME=value" entries set for the run on top of this process's.
+CliResult runCli(const QStringList& args, const QString& workingDir = {},
+                 const QStringList& environment = {});
+
+// A settings folder (XDG_CONFIG_HOME) whose TAVO.ini names the test server,
+// for runs of tavo-cli with --server; the entry to give runCli.
+QString serverConfigEnvironment(const QString& configDir);
 
 } // namespace tavo::test

@@ -1,0 +1,64 @@
+#include "app/ProgramOptions.h"
+
+#include <QCommandLineParser>
+
+using namespace Qt::StringLiterals;
+
+namespace tavo {
+
+namespace {
+
+const QCommandLineOption serverOption(u"server"_s, u"공유 서버 데이터베이스를 엽니다."_s);
+const QCommandLineOption dbOption(u"db"_s, u"이 데이터베이스 파일을 엽니다."_s, u"PATH"_s);
+
+void describeOptions(QCommandLineParser& parser)
+{
+    parser.addOption(serverOption);
+    parser.addOption(dbOption);
+    parser.addHelpOption();
+}
+
+} // namespace
+
+QString ProgramOptions::parse(const QStringList& arguments)
+{
+    *this = ProgramOptions();
+    QCommandLineParser parser;
+    describeOptions(parser);
+    if (!parser.parse(arguments))
+        return parser.errorText();
+    if (!parser.positionalArguments().isEmpty())
+        return u"알 수 없는 인수입니다: %1"_s.arg(parser.positionalArguments().join(u' '));
+    help = parser.isSet(u"help"_s);
+    const bool server = parser.isSet(serverOption);
+    const bool file = parser.isSet(dbOption);
+    if (server && file)
+        return u"--server와 --db는 함께 쓸 수 없습니다."_s;
+    if (server)
+        databaseKind = 1;
+    if (file) {
+        databasePath = parser.value(dbOption);
+        if (databasePath.isEmpty())
+            return u"--db에 데이터베이스 파일의 경로를 주십시오."_s;
+        databaseKind = 0;
+    }
+    return {};
+}
+
+QString ProgramOptions::helpText()
+{
+    QCommandLineParser parser;
+    describeOptions(parser);
+    return parser.helpText();
+}
+
+void ProgramOptions::applyTo(DatabaseChoice& choice) const
+{
+    if (!databaseKind)
+        return;
+    choice.kind = *databaseKind;
+    if (choice.kind == 0)
+        choice.filePath = databasePath;
+}
+
+} // namespace tavo

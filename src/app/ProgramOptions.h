@@ -1,0 +1,30 @@
+#pragma once
+
+#include "db/DatabaseChoice.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tavo {
+
+// The program's own command line, read once at start (Qt has taken its
+// options by then). Each option overrides its setting for this run only.
+struct ProgramOptions
+{
+    // --server opens the server (kind 1), --db PATH that file (kind 0).
+    std::optional<int> databaseKind;
+    QString databasePath;
+    bool help = false;
+
+    // Reads arguments (the program's name first). Returns the error to show,
+    // empty when the command line is fine.
+    QString parse(const QStringList& arguments);
+    // What --help shows.
+    static QString helpText();
+
+    // The database this run opens: the stored choice with the overrides.
+    void applyTo(DatabaseChoice& choice) const;
+};
+
+} // namespace tavo

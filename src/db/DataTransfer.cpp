@@ -1,0 +1,347 @@
+#include "db/DataTransfer.h"
+
+#include "db/DbError.h"
+#include "db/SqlStatement.h"
+#include "db/Transaction.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace tavo {
+
+namespace {
+
+bool isIntegral(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The canonical text of one value of a column of the given type; empty when
+// the value is not one the column's type holds (the caller names the fault).
+QString canonicalText(const QVariant& value, ColumnType type)
+{
+    if (value.isNull())
+        return u"N"_s;
+    switch (type) {
+    case ColumnType::Integer:
+        if (isIntegral(value)) {
+            bool ok = false;
+            const qlonglong n = value.toLongLong(&ok);
+            if (ok && n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+                return u"I"_s + QString::number(n);
+        }
+        return {};
+    case ColumnType::Real:
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float || isIntegral(value))
+            return u"R"_s + QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return {};
+    case ColumnType::Text:
+        if (value.typeId() == QMetaType::QString)
+            return u"T"_s + value.toString();
+        return {};
+    }
+    return {};
+}
+
+QString columnList(const TableDef& table, const QString& prefix = {})
+{
+    QStringList names;
+    for (const ColumnDef& column : table.columns)
+        names << prefix + column.name;
+    return names.join(u", "_s);
+}
+
+// Reads every row of a table, in the order the engine gives them, and keeps
+// the hash of each row's canonical texts.
+class TableReader
+{
+public:
+    TableReader(const QSqlDatabase& db, const TableDef& table)
+        : m_table(table), m_query(db, u"SELECT %1 FROM %2"_s.arg(columnList(table), table.name))
+    {
+        m_query.exec();
+    }
+
+    bool next()
+    {
+        if (!m_query.next())
+            return false;
+        QByteArray row;
+        for (const ColumnDef& column : m_table.columns) {
+            const QString text = canonicalText(m_query.value(column.name), column.type);
+            if (text.isEmpty())
+                throw DbError(u"테이블 %1의 열 %2에 그 형식에 맞지 않는 값이 있습니다: %3"_s.arg(
+                    m_table.name, column.name, m_query.value(column.name).toString().left(40)));
+            const QByteArray bytes = text.toUtf8();
+            row += QByteArray::number(bytes.size()) + ':' + bytes;
+        }
+        m_rowHashes.push_back(QCryptographicHash::hash(row, QCryptographicHash::Sha256));
+        return true;
+    }
+
+    const SqlStatement& row() const { return m_query; }
+
+    TableDigest digest()
+    {
+        std::sort(m_rowHashes.begin(), m_rowHashes.end());
+        QCryptographicHash all(QCryptographicHash::Sha256);
+        for (const QByteArray& hash : m_rowHashes)
+            all.addData(hash);
+        return {qint64(m_rowHashes.size()), all.result()};
+    }
+
+private:
+    const TableDef& m_table;
+    SqlStatement m_query;
+    std::vector<QByteArray> m_rowHashes;
+};
+
+void bindValue(SqlStatement& insert, const ColumnDef& column, const QVariant& value)
+{
+    const QString name = u":"_s + column.name;
+    switch (column.type) {
+    case ColumnType::Integer:
+        if (value.isNull())
+            insert.bindNull(name, QMetaType::Int);
+        else
+            insert.bind(name, int(value.toLongLong()));
+        break;
+    case ColumnType::Real:
+        if (value.isNull())
+            insert.bindNull(name, QMetaType::Double);
+        else
+            insert.bind(name, value.toDouble());
+        break;
+    case ColumnType::Text:
+        if (value.isNull())
+            insert.bindNull(name, QMetaType::QString);
+        else
+            insert.bind(name, value.toString());
+        break;
+    }
+}
+
+qint64 countRows(const QSqlDatabase& db, const QString& table)
+{
+    SqlStatement count(db, u"SELECT COUNT(*) AS N FROM "_s + table);
+    count.exec();
+    count.next();
+    return count.value(u"N"_s).toLongLong();
+}
+
+// A read-only snapshot of the source for the whole transfer, so that rows
+// committed by others meanwhile cannot make the copy inconsistent.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(const QSqlDatabase& db) : m_db(db)
+    {
+        QSqlQuery begin(m_db);
+        const QString text = engineOf(m_db) == Engine::Postgres
+                                 ? u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s
+                                 : u"BEGIN"_s;
+        if (!begin.exec(text))
+            throw DbError(begin.lastError());
+    }
+    ~ReadSnapshot() { QSqlQuery(m_db).exec(u"ROLLBACK"_s); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
+
+QString sqliteFile(const QSqlDatabase& db)
+{
+    QSqlQuery list(db);
+    if (engineOf(db) != Engine::Sqlite || !list.exec(u"PRAGMA database_list"_s))
+        return {};
+    while (list.next()) {
+        if (list.value(1).toString() == u"main"_s)
+            return QFileInfo(list.value(2).toString()).canonicalFilePath();
+    }
+    return {};
+}
+
+} // namespace
+
+DatabaseContents databaseContents(const QSqlDatabase& db)
+{
+    const QStringList missing = missingTables(db);
+    DatabaseContents contents;
+    for (const TableDef& table : schemaTables()) {
+        if (missing.contains(table.name))
+            continue;
+        const qint64 rows = countRows(db, table.name);
+        contents.rows += rows;
+        if (table.name == u"FCLT_INFO"_s)
+            contents.facilities = rows;
+    }
+    return contents;
+}
+
+TableDigest tableDigest(const QSqlDatabase& db, const TableDef& table)
+{
+    TableReader reader(db, table);
+    while (reader.next()) {
+    }
+    return reader.digest();
+}
+
+std::vector<TableCount> transferData(const QSqlDatabase& source, const QSqlDatabase& target, bool replace,
+                                     const TransferProgress& progress)
+{
+    const QString sourceFile = sqliteFile(source);
+    if (!sourceFile.isEmpty() && sourceFile == sqliteFile(target))
+        throw DbError(u"원본과 대상이 같은 데이터베이스 파일입니다: %1"_s.arg(sourceFile));
+    const QStringList sourceMissing = missingTables(source);
+    if (!sourceMissing.isEmpty())
+        throw DbError(u"원본 데이터베이스에 프로그램의 테이블이 없습니다: %1"_s.arg(sourceMissing.join(u", "_s)));
+
+    ReadSnapshot snapshot(source);
+    qint64 total = 0;
+    for (const TableDef& table : schemaTables())
+        total += countRows(source, table.name);
+
+    const Engine engine = engineOf(target);
+    const QStringList targetMissing = missingTables(target);
+    // Declared before the transaction, so that after a failure the rollback
+    // comes first: PostgreSQL cannot free a prepared statement in a failed
+    // transaction.
+    std::optional<SqlStatement> insert;
+    Transaction transaction(target);
+    // Tables the target lacks are made as init-db makes them.
+    for (const TableDef& table : schemaTables()) {
+        if (!targetMissing.contains(table.name))
+            continue;
+        for (const QString& statement : tableStatements(table, engine))
+            SqlStatement(target, statement).exec();
+    }
+    if (engine == Engine::Postgres) {
+        // Others may go on reading the old rows, but nobody writes until the
+        // new data set is committed.
+        SqlStatement(target, u"LOCK TABLE %1 IN EXCLUSIVE MODE"_s.arg(schemaTableNames().join(u", "_s))).exec();
+    }
+
+    const DatabaseContents present = databaseContents(target);
+    if (!present.isEmpty()) {
+        if (!replace)
+            throw TransferRefused(u"대상 데이터베이스에 이미 자료가 있습니다 (시설물 %1개, 모두 %2행)."_s
+                                      .arg(present.facilities)
+                                      .arg(present.rows));
+        for (const TableDef& table : schemaTables())
+            SqlStatement(target, u"DELETE FROM "_s + table.name).exec();
+    }
+
+    std::vector<TableCount> counts;
+    std::vector<TableDigest> digests;
+    qint64 done = 0;
+    const auto report = [&](const QString& table) {
+        if (progress && !progress(table, done, total))
+            throw DbError(u"복사를 취소했습니다."_s);
+    };
+    for (const TableDef& table : schemaTables()) {
+        report(table.name);
+        TableReader reader(source, table);
+        insert.emplace(target, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table.name, columnList(table),
+                                                                        columnList(table, u":"_s)));
+        qint64 rows = 0;
+        while (reader.next()) {
+            for (const ColumnDef& column : table.columns)
+                bindValue(*insert, column, reader.row().value(column.name));
+            insert->exec();
+            ++rows;
+            if (++done % 500 == 0)
+                report(table.name);
+        }
+        counts.push_back({table.name, rows});
+        digests.push_back(reader.digest());
+    }
+    report(QString());
+
+    // Read back what the target now holds, inside the same transaction.
+    for (size_t i = 0; i < schemaTables().size(); ++i) {
+        const TableDef& table = schemaTables()[i];
+        const TableDigest copied = tableDigest(target, table);
+        if (copied.rows != digests[i].rows)
+            throw DbError(u"복사 후 검사: 테이블 %1의 행 수가 원본과 다릅니다 (원본 %2행, 대상 %3행)."_s
+                              .arg(table.name)
+                              .arg(digests[i].rows)
+                              .arg(copied.rows));
+        if (copied.hash != digests[i].hash)
+            throw DbError(u"복사 후 검사: 테이블 %1의 값이 원본과 다릅니다."_s.arg(table.name));
+    }
+    transaction.commit();
+    return counts;
+}
+
+TransferTarget::TransferTarget()
+{
+    static int instances = 0;
+    m_name = u"transfer-target-%1"_s.arg(++instances);
+}
+
+TransferTarget::~TransferTarget()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase database = db();
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    if (!m_created.isEmpty() && !m_keep)
+        QFile::remove(m_created);
+}
+
+bool TransferTarget::openFile(const QString& path, QString& error)
+{
+    const QFileInfo file(path);
+    const bool create = !file.exists();
+    if (create && !QDir().mkpath(file.absolutePath())) {
+        error = u"폴더를 만들 수 없습니다: %1"_s.arg(file.absolutePath());
+        return false;
+    }
+    const bool open = TMdbDataModule::openSqlite(path, m_name, create, &error).isOpen();
+    if (create && QFileInfo::exists(path))
+        m_created = path;
+    return open;
+}
+
+bool TransferTarget::openServer(ServerSettings& server, const PasswordPrompt& ask, QString& error)
+{
+    return openWithPassword(server, ask, [&](ServerFailure& failure) {
+        if (QSqlDatabase::contains(m_name))
+            QSqlDatabase::removeDatabase(m_name);
+        return TMdbDataModule::openServer(server, m_name, &error, &failure).isOpen();
+    });
+}
+
+QSqlDatabase TransferTarget::db() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+} // namespace tavo
