@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -46,6 +47,39 @@ QStringList pdfPages(const QString& path)
         page = lines.join(u'\n');
     }
     return pages;
+}
+
+// The words of a PDF file with their page (from 0) and their horizontal
+// extent in millimetres from the left edge of the paper.
+struct PdfWord
+{
+    int page = 0;
+    QString text;
+    double left = 0;
+    double right = 0;
+};
+QList<PdfWord> pdfWords(const QString& path)
+{
+    QProcess process;
+    process.start(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression re(
+        uR"re(<page |<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"_s);
+    constexpr double mmPerPoint = 25.4 / 72;
+    QList<PdfWord> words;
+    int page = -1;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(u"<page"_s)) {
+            ++page;
+            continue;
+        }
+        words.append({page, m.captured(3), m.captured(1).toDouble() * mmPerPoint,
+                      m.captured(2).toDouble() * mmPerPoint});
+    }
+    return words;
 }
 
 QStringList linesOf(const QStringList& pages)
@@ -137,6 +171,13 @@ class TestReports : public QObject
             return {};
         const QStringList read = pdfPages(path);
         return read.size() == pages ? read : QStringList{};
+    }
+
+    // The words of the printed reports (see pdfWords()).
+    QList<PdfWord> printWords(const std::vector<tavo::Report*>& reports)
+    {
+        const QString path = m_dir.filePath(u"report%1.pdf"_s.arg(++m_files));
+        return tavo::writeReportPdf(reports, path) ? pdfWords(path) : QList<PdfWord>{};
     }
 
     QStringList print(int level, int tab = 0)
@@ -611,12 +652,16 @@ private slots:
         tavo::test::ScriptedMessages messages;
         TEvalManageForm form(db(), m_f.facilityId, nullptr);
         int previewPages = -1;
-        const auto closePreview = [&previewPages] {
+        bool readable = false; // maximised at the page's width
+        const auto closePreview = [&previewPages, &readable] {
             auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
             if (!dialog)
                 return false;
-            if (auto* widget = dialog->findChild<QPrintPreviewWidget*>())
+            if (auto* widget = dialog->findChild<QPrintPreviewWidget*>()) {
                 previewPages = widget->pageCount();
+                readable = dialog->isMaximized() &&
+                           widget->zoomMode() == QPrintPreviewWidget::FitToWidth;
+            }
             dialog->reject();
             return true;
         };
@@ -637,6 +682,7 @@ private slots:
             form.tree()->findItems(u"콘크리트댐"_s, Qt::MatchExactly | Qt::MatchRecursive).first());
         form.printButton()->click();
         QCOMPARE(previewPages, 2);
+        QVERIFY(readable);
 
         // A failing layout query ends the print with the database's error.
         previewPages = -1;
@@ -646,6 +692,126 @@ private slots:
         QCOMPARE(previewPages, -1);
         QCOMPARE(messages.shown().size(), 1);
         QCOMPARE(messages.shown().first().kind, tavo::MessageKind::Error);
+    }
+
+    // Slots and columns too long for their place wrap onto further lines or
+    // take a smaller font; every word stays inside its cell and none is lost.
+    void longTextsAreNeverCutOff_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("slot"); // where the text goes
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("left"); // the cell, in millimetres from the table's left edge
+        QTest::addColumn<double>("right");
+        QStringList sources;
+        for (int i = 1; i <= 25; ++i)
+            sources << u"2-블록%1-%2"_s.arg(i).arg(300 + i);
+        QTest::newRow("source table numbers")
+            << int(Level::ComplexMember) << 0 << u"sourceNo"_s << sources.join(u" / "_s) << 27.5 << 156.1;
+        QTest::newRow("table number")
+            << int(Level::Facility) << 0 << u"tableNo"_s << u"6-가람댐 (부재 300개)-0"_s << 156.1 << 189.7;
+        QTest::newRow("remark") << int(Level::ComplexFacility) << 0 << u"remark"_s
+                                << QString(u"상류면 누수 흔적 관찰 요망 "_s).repeated(8) << 45.0
+                                << 189.7;
+        QTest::newRow("defect description")
+            << int(Level::IndividualMember) << 0 << u"DEFECT_DESC"_s
+            << u"좌안 측 상류면 수평 시공이음부를 따라 길게 이어진 균열과 백태, 누수 흔적이 함께 보임"_s
+            << 41.8 << 92.6;
+    }
+    void longTextsAreNeverCutOff()
+    {
+        QFETCH(int, level);
+        QFETCH(int, tab);
+        QFETCH(QString, slot);
+        QFETCH(QString, text);
+        QFETCH(double, left);
+        QFETCH(double, right);
+        if (slot == u"DEFECT_DESC"_s) {
+            exec(u"UPDATE DEFECT_LIST SET DEFECT_DESC = :D WHERE DEFECT_ID = 'T00000000000000030'"_s,
+                 {{u":D"_s, text}});
+        }
+        tavo::ReportRequest request = pageRequest(level, tab);
+        if (slot == u"sourceNo"_s)
+            request.texts.sourceNo = text;
+        else if (slot == u"remark"_s)
+            request.texts.remark = text;
+        else if (slot == u"tableNo"_s)
+            request.texts.tableNo = text;
+        const tavo::PreparedReports prepared = tavo::prepareReports(db(), request);
+        const QList<PdfWord> words = printWords(prepared.list());
+        QVERIFY(!words.isEmpty());
+        // The whole text on the first page, every piece of it inside the cell
+        // (lines may break at blanks and after hyphens).
+        QString joined;
+        QList<qsizetype> wordAt; // the word of each character of joined
+        for (qsizetype i = 0; i < words.size() && words.at(i).page == 0; ++i) {
+            joined += words.at(i).text;
+            wordAt.append(QList<qsizetype>(words.at(i).text.size(), i));
+        }
+        const QString wanted = QString(text).remove(u' ');
+        const qsizetype start = joined.indexOf(wanted);
+        QVERIFY2(start >= 0, qPrintable(u"not printed whole: "_s + text));
+        constexpr double margin = 10.0;
+        for (qsizetype i = wordAt.at(start); i <= wordAt.at(start + wanted.size() - 1); ++i) {
+            const PdfWord& word = words.at(i);
+            QVERIFY2(word.left >= margin + left - 0.2 && word.right <= margin + right + 0.2,
+                     qPrintable(u"%1 at %2..%3 mm"_s.arg(word.text).arg(word.left).arg(word.right)));
+        }
+    }
+
+    // "n / m" under every page's footer, counted over one print, the step-4
+    // table and its stability table together.
+    void pagesAreNumbered_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one page") << int(Level::ComplexMember) << 0;
+        QTest::newRow("a long table") << int(Level::ComplexMember) << 90;
+        QTest::newRow("step 4 and stability") << int(Level::IndividualFacility) << 0;
+    }
+    void pagesAreNumbered()
+    {
+        QFETCH(int, level);
+        QFETCH(int, rows);
+        insertRows(level, 0, rows);
+        const QStringList pages = print(level);
+        QVERIFY(!pages.isEmpty());
+        for (int p = 0; p < pages.size(); ++p) {
+            const QString number = u"%1 / %2"_s.arg(p + 1).arg(pages.size());
+            QCOMPARE(pages.at(p).split(u'\n').last().remove(u' '), QString(number).remove(u' '));
+        }
+    }
+
+    // A document of several drawings numbers over its whole length.
+    void numberingOverADocument()
+    {
+        const tavo::PreparedReports prepared =
+            tavo::prepareReports(db(), pageRequest(Level::IndividualFacility));
+        const tavo::ReportPages pages(prepared.list());
+        QCOMPARE(pages.count(), 2);
+        QCOMPARE(pages.reportCount(), 2);
+        QCOMPARE(pages.firstPageOf(1), 1);
+        const QString path = m_dir.filePath(u"numbered.pdf"_s);
+        {
+            QPdfWriter writer(path);
+            QCOMPARE(pages.render(writer, {4, 9}), 2);
+        }
+        const QStringList read = pdfPages(path);
+        QCOMPARE(read.size(), 2);
+        // pdftotext reads "4 / 9" without its blanks.
+        QCOMPARE(read.at(0).split(u'\n').last().remove(u' '), u"4/9"_s);
+        QCOMPARE(read.at(1).split(u'\n').last().remove(u' '), u"5/9"_s);
+    }
+
+    // Stored doubles print with at most 15 significant digits on both engines.
+    void storedNumbersPrintWithoutNoise()
+    {
+        exec(u"UPDATE DAM_EVAL_DEFECT SET EVAL_INDEX = :M, ADJUST_CFNT = :F, EVAL_CAL_VALUE = :E"_s,
+             {{u":M"_s, 0.1 + 0.2}, {u":F"_s, 1.2}, {u":E"_s, 3.0 * 1.2}});
+        const QString all = print(Level::IndividualMember, 1).join(u'\n');
+        QVERIFY2(all.contains(u"균열 일반손상 c 0.3 1.2 3.6"_s), qPrintable(all));
+        QVERIFY2(!all.contains(u"99999"_s) && !all.contains(u"00000"_s), qPrintable(all));
     }
 
     void commandLineWritesTheSamePages_data()

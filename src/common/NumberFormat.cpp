@@ -276,6 +276,19 @@ QString formatNumber(double value, const QString& mask)
     return formatWithMask(value, mask);
 }
 
+QString valueText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return generalFormat(value.toDouble());
+    default:
+        return value.toString();
+    }
+}
+
 QString generalFormat(double value)
 {
     if (!std::isfinite(value))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 namespace tavo {
 
@@ -29,6 +30,11 @@ QString formatNumber(double value, const QString& mask);
 // Values below 1E-05 or of 16 digits or more before the point take an
 // exponent ("1.5E-07", "1E+15"); such a text is not a plain number.
 QString generalFormat(double value);
+
+// A stored value as text, the same on every database engine: a floating-point
+// number in generalFormat() (15 significant digits, so 3.5999999999999996
+// reads "3.6"), any other value as its own text, NULL as "".
+QString valueText(const QVariant& value);
 
 // Reads a number typed or stored as text: blanks around and "," anywhere are
 // ignored, the point is ".". An empty or unreadable text gives 0 with *ok false.

@@ -13,6 +13,8 @@ const QString batang = u"바탕"_s;
 // The split of the header block between the names and the table number.
 constexpr double TableNoSplit = 156.1;
 constexpr double HeaderSlotFrom = 27.5;
+// How far an intermediate value may reach past its place on either side.
+constexpr double IntermediateSpread = 8.0;
 
 } // namespace
 
@@ -80,10 +82,12 @@ void addCells(ReportBand& band, double top, double height, const std::vector<Col
     for (const Column& column : columns) {
         if (!column.source)
             continue;
+        // Names and descriptions wrap in their column; numbers and grades
+        // stay on one line.
         const bool padded = column.align != ReportAlign::Center;
         band.text(padded ? column.left + Pad : column.left,
                   padded ? column.right - Pad : column.right, top, height, column.align,
-                  fieldFont(), column.source);
+                  fieldFont(), column.source, padded ? TextFit::Wrap : TextFit::Shrink);
     }
 }
 
@@ -128,15 +132,15 @@ ReportBand stepColumnHeader(const HeaderBlock& block, const std::vector<Column>&
         constexpr double split = 78.1;
         constexpr double secondSlotFrom = 105.6;
         band.text(HeaderSlotFrom, split - Pad, 0, HeaderRow, ReportAlign::Left, slotFont(),
-                  slotText(block.name));
+                  slotText(block.name), TextFit::Wrap);
         band.vline(split, 0, HeaderRow);
         band.text(split + Pad, secondSlotFrom, 0, HeaderRow, ReportAlign::Left, captionFont(),
                   fixedText(block.secondCaption));
         band.text(secondSlotFrom, TableNoSplit - Pad, 0, HeaderRow, ReportAlign::Left, slotFont(),
-                  slotText(block.secondName));
+                  slotText(block.secondName), TextFit::Wrap);
     } else {
         band.text(HeaderSlotFrom, TableNoSplit - Pad, 0, HeaderRow, ReportAlign::Left, slotFont(),
-                  slotText(block.name));
+                  slotText(block.name), TextFit::Wrap);
     }
     band.text(TableNoSplit, Right, 0, HeaderRow, ReportAlign::Center, captionFont(),
               fixedText(u"표번호"_s));
@@ -145,7 +149,7 @@ ReportBand stepColumnHeader(const HeaderBlock& block, const std::vector<Column>&
     band.text(Pad, HeaderSlotFrom, HeaderRow, HeaderRow, ReportAlign::Left, captionFont(),
               fixedText(block.sourceCaption));
     band.text(HeaderSlotFrom, TableNoSplit - Pad, HeaderRow, HeaderRow, ReportAlign::Left,
-              slotFont(), slotText(block.source));
+              slotFont(), slotText(block.source), TextFit::Wrap);
     band.text(TableNoSplit, Right, HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
               slotText(block.tableNo));
     band.vline(TableNoSplit, 0, 2 * HeaderRow);
@@ -182,7 +186,7 @@ void addRemarkLine(ReportBand& band, double top, double split, double slotFrom,
               fixedText(u"<평가자 의견>"_s));
     band.vline(split, top, top + Line);
     band.text(slotFrom, Right - Pad, top, Line, ReportAlign::Left, plainSlotFont(),
-              slotText(remark));
+              slotText(remark), TextFit::Wrap);
 }
 
 void addResultLine(ReportBand& band, double top, const QString& caption,
@@ -191,10 +195,10 @@ void addResultLine(ReportBand& band, double top, const QString& caption,
     band.text(Pad, intermediate ? IntermediateLeft : ValueLeft, top, Line, ReportAlign::Left,
               captionFont(), fixedText(caption));
     if (intermediate) {
-        // A formula with numbers of fifteen digits is wider than its place;
-        // it stays centred and spreads into the blank on either side.
-        band.text(IntermediateLeft, IntermediateRight, top, Line, ReportAlign::Center,
-                  plainSlotFont(), slotText(intermediate), false);
+        // A formula with numbers of fifteen digits is wider than its place:
+        // it may take the blank on either side before its font shrinks.
+        band.text(IntermediateLeft - IntermediateSpread, IntermediateRight + IntermediateSpread,
+                  top, Line, ReportAlign::Center, plainSlotFont(), slotText(intermediate));
     }
     if (value) {
         band.text(ValueLeft, ValueRight, top, Line, ReportAlign::Center, slotFont(),

@@ -12,7 +12,9 @@
 #include "evaluation/Step6PageWidget.h"
 
 #include <QPageLayout>
+#include <QAction>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTabWidget>
 
@@ -118,6 +120,13 @@ void showPrintPreview(const std::vector<Report*>& reports, QWidget* parent)
     preview.setWindowTitle(u"인쇄 미리보기"_s);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&reports](QPrinter* target) { renderReports(reports, *target); });
+    // Opened maximised at the page's width, so a page reads at once.
+    // Through the dialog's own action, so that its tool bar shows the mode.
+    if (auto* fitWidth = preview.findChild<QAction*>(u"fitWidthAction"_s))
+        fitWidth->trigger();
+    else if (auto* view = preview.findChild<QPrintPreviewWidget*>())
+        view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }
 

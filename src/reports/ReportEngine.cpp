@@ -9,6 +9,13 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
 
 using namespace Qt::StringLiterals;
 
@@ -65,8 +72,7 @@ QVariant ReportData::value(int row, const QString& column) const
 
 QString ReportData::text(int row, const QString& column) const
 {
-    const QVariant v = value(row, column);
-    return v.isNull() ? QString() : v.toString();
+    return valueText(value(row, column));
 }
 
 double ReportData::sum(const QString& column) const
@@ -118,9 +124,9 @@ ReportTextSource sumText(const QString& column, const QString& mask)
 
 ReportBand& ReportBand::text(double left, double right, double top, double height,
                              ReportAlign align, const ReportFont& font, ReportTextSource source,
-                             bool clip)
+                             TextFit fit)
 {
-    texts.push_back({left, right, top, height, align, font, std::move(source), clip});
+    texts.push_back({left, right, top, height, align, font, std::move(source), fit});
     return *this;
 }
 
@@ -196,41 +202,401 @@ void Report::close()
     m_open = false;
 }
 
-// --- rendering ---
+// --- layout ---
 
 namespace {
 
-class PageWriter
+// Height of the strip under the page footer that holds "n / m".
+constexpr double PageNumberHeight = 5.0;
+// Room above and below the lines of a wrapped text.
+constexpr double WrapPad = 0.8;
+// The smallest font a text is shrunk to before a wrapped one stops growing.
+constexpr double SmallestPoints = 3.0;
+
+// Texts are measured at one fixed resolution, so that the preview, a printer
+// and a PDF file break lines and pages at the same places.
+class Measure
 {
 public:
-    PageWriter(QPainter& painter, QPagedPaintDevice& device, QPointF originMm)
-        : m_painter(painter), m_device(device), m_origin(originMm)
+    Measure() : m_device(1, 1, QImage::Format_Mono)
+    {
+        m_device.setDotsPerMeterX(int(DotsPerMm * 1000));
+        m_device.setDotsPerMeterY(int(DotsPerMm * 1000));
+    }
+
+    QFont font(const ReportFont& f, double points) const
+    {
+        QFont font(f.family);
+        font.setPointSizeF(points);
+        font.setBold(f.bold);
+        return font;
+    }
+
+    const QFontMetricsF& metrics(const QFont& font)
+    {
+        const QString key = font.key();
+        for (auto& [k, m] : m_metrics) {
+            if (k == key)
+                return m;
+        }
+        m_metrics.emplace_back(key, QFontMetricsF(font, &m_device));
+        return m_metrics.back().second;
+    }
+
+    double width(const QFont& font, const QString& text)
+    {
+        return metrics(font).horizontalAdvance(text) / DotsPerMm;
+    }
+
+    double lineHeight(const QFont& font) { return metrics(font).height() / DotsPerMm; }
+
+    // Breaks text into lines no wider than width millimetres, at blanks where
+    // there are any, anywhere else otherwise.
+    QStringList wrap(const QFont& font, const QString& text, double width)
+    {
+        QString laid = text;
+        laid.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(laid, font, &m_device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width * DotsPerMm);
+            QString part = text.mid(line.textStart(), line.textLength());
+            while (part.endsWith(u'\n') || part.endsWith(QChar::LineSeparator))
+                part.chop(1);
+            lines << part;
+        }
+        layout.endLayout();
+        // The blanks a line was broken at are not printed; the last line keeps
+        // its trailing blanks.
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            while (lines[i].endsWith(u' '))
+                lines[i].chop(1);
+        }
+        return lines;
+    }
+
+private:
+    static constexpr double DotsPerMm = 600 / 25.4;
+    QImage m_device;
+    std::vector<std::pair<QString, QFontMetricsF>> m_metrics;
+};
+
+struct PlacedText
+{
+    QRectF rect; // millimetres within the band
+    QFont font;
+    QColor color;
+    ReportAlign align = ReportAlign::Left;
+    QStringList lines;
+    double lineHeight = 0;
+};
+
+struct PlacedRule
+{
+    QLineF line;
+    RuleWeight weight = RuleWeight::Thin;
+};
+
+struct PlacedBand
+{
+    double height = 0;
+    std::vector<PlacedText> texts;
+    std::vector<PlacedRule> rules;
+};
+
+// The band as it prints for context: its texts read and fitted, its rules
+// decided, grown for wrapped lines up to maxHeight (beyond it wrapped texts
+// take a smaller font instead).
+PlacedBand placeBand(const ReportBand& band, const ReportContext& context, double maxHeight,
+                     Measure& measure)
+{
+    PlacedBand placed;
+    if (band.beforePrint)
+        band.beforePrint(context);
+
+    struct Item
+    {
+        const ReportText* text;
+        QString value;
+    };
+    std::vector<Item> items;
+    items.reserve(band.texts.size());
+    for (const ReportText& text : band.texts) {
+        QString value = text.source ? text.source(context) : QString();
+        if (!value.isEmpty())
+            items.push_back({&text, std::move(value)});
+    }
+
+    // Wrapped texts first: each needs its lines' height; a row of the band
+    // (texts ending at the same y) grows by the most one of its texts needs.
+    std::vector<PlacedText> texts(items.size());
+    std::vector<std::pair<double, double>> growth; // bottom of a row, extra height
+    double scale = 1.0;
+    for (int attempt = 0;; ++attempt) {
+        growth.clear();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const ReportText& text = *items[i].text;
+            if (text.fit != TextFit::Wrap)
+                continue;
+            PlacedText& out = texts[i];
+            out.font = measure.font(text.font, text.font.pointSize * scale);
+            out.lineHeight = measure.lineHeight(out.font);
+            const double width = text.right - text.left;
+            out.lines = measure.width(out.font, items[i].value) <= width
+                            ? QStringList{items[i].value}
+                            : measure.wrap(out.font, items[i].value, width);
+            if (out.lines.size() == 1 && measure.width(out.font, out.lines.front()) > width)
+                out.lines.front() = items[i].value; // one word wider than the column: shrunk below
+            const double need = out.lines.size() * out.lineHeight + WrapPad;
+            if (out.lines.size() > 1 && need > text.height) {
+                const double bottom = text.top + text.height;
+                auto row = std::find_if(growth.begin(), growth.end(), [&](const auto& g) {
+                    return std::abs(g.first - bottom) < Tolerance;
+                });
+                if (row == growth.end())
+                    growth.emplace_back(bottom, need - text.height);
+                else
+                    row->second = std::max(row->second, need - text.height);
+            }
+        }
+        double total = band.height;
+        for (const auto& g : growth)
+            total += g.second;
+        if (total <= maxHeight + Tolerance || growth.empty() ||
+            10 * scale < SmallestPoints || attempt > 40)
+            break;
+        scale *= 0.9;
+    }
+    const auto map = [&growth](double y) {
+        double shifted = y;
+        for (const auto& [bottom, extra] : growth) {
+            if (bottom <= y + Tolerance)
+                shifted += extra;
+        }
+        return shifted;
+    };
+
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ReportText& text = *items[i].text;
+        PlacedText& out = texts[i];
+        out.rect = QRectF(QPointF(text.left, map(text.top)),
+                          QPointF(text.right, map(text.top + text.height)));
+        out.color = text.font.color;
+        out.align = text.align;
+        if (text.fit == TextFit::Wrap && out.lines.size() > 1)
+            continue;
+        // One line: a smaller font when it is wider than its rectangle.
+        const QString& value = items[i].value;
+        const double points = text.font.pointSize * (text.fit == TextFit::Wrap ? scale : 1.0);
+        out.font = measure.font(text.font, points);
+        const double width = measure.width(out.font, value);
+        if (width > out.rect.width()) {
+            // A little below the exact ratio: the device may measure wider.
+            out.font = measure.font(text.font, points * out.rect.width() / width * 0.97);
+        }
+        out.lines = QStringList{value};
+        out.lineHeight = measure.lineHeight(out.font);
+    }
+    placed.texts = std::move(texts);
+
+    for (const ReportRule& rule : band.rules) {
+        if (!rule.when || rule.when())
+            placed.rules.push_back(
+                {QLineF(rule.x1, map(rule.y1), rule.x2, map(rule.y2)), rule.weight});
+    }
+    placed.height = map(band.height);
+    if (band.afterPrint)
+        band.afterPrint(context);
+    return placed;
+}
+
+} // namespace
+
+// One page: the bands it shows with their tops, the frame rules from the
+// last band down to the footer, the footer.
+struct PlacedPage
+{
+    std::vector<std::pair<const PlacedBand*, double>> bands;
+    double frameTop = 0;
+    double frameBottom = 0;
+    const std::vector<FrameRule>* frame = nullptr;
+    bool pageNumber = true;
+};
+
+struct ReportPages::Data
+{
+    // Bands are referenced from the pages; a deque keeps them in place.
+    std::deque<PlacedBand> bands;
+    std::vector<PlacedPage> pages;
+    std::vector<int> firstPages;
+    // Appended layouts, whose bands the pages point into.
+    std::vector<std::unique_ptr<Data>> appended;
+    Measure measure;
+
+    const PlacedBand* keep(PlacedBand band)
+    {
+        bands.push_back(std::move(band));
+        return &bands.back();
+    }
+
+    void layOut(Report& report);
+};
+
+void ReportPages::Data::layOut(Report& report)
+{
+    report.beginGeneration();
+    firstPages.push_back(int(pages.size()));
+    const ReportLayout& layout = report.layout();
+    ReportContext context{&report.data(), -1};
+    const double pageRoom =
+        ReportPage::PrintableHeight - (layout.pageNumbers ? PageNumberHeight : 0.0);
+
+    // The bands outside the detail read only the slots, the same on every
+    // page: they are laid out once per report.
+    const PlacedBand* footer = keep(placeBand(layout.pageFooter, context, pageRoom / 2, measure));
+    const PlacedBand* pageHeader =
+        keep(placeBand(layout.pageHeader, context, pageRoom / 4, measure));
+    const double footerTop = pageRoom - footer->height;
+    const double belowHeader = footerTop - pageHeader->height;
+    const PlacedBand* title = keep(placeBand(layout.title, context, belowHeader / 4, measure));
+    // The column header leaves room for the title and a few rows.
+    const PlacedBand* columnHeader =
+        keep(placeBand(layout.columnHeader, context,
+                       std::max(layout.columnHeader.height,
+                                belowHeader - title->height - 4 * layout.detail.height),
+                       measure));
+    const double rowRoom = std::max(layout.detail.height, belowHeader - columnHeader->height);
+
+    double y = 0;
+    bool firstPage = true;
+    bool rowsOnPage = false;
+    PlacedPage* page = nullptr;
+    const auto place = [&](const PlacedBand* band) {
+        page->bands.emplace_back(band, y);
+        y += band->height;
+    };
+    const auto startPage = [&] {
+        pages.emplace_back();
+        page = &pages.back();
+        page->pageNumber = layout.pageNumbers;
+        y = 0;
+        place(pageHeader);
+        if (firstPage) {
+            place(title);
+            firstPage = false;
+        }
+        place(columnHeader);
+        rowsOnPage = false;
+    };
+    const auto finishPage = [&](bool lastPage) {
+        if (lastPage && !layout.footerOnLastPage)
+            return;
+        if (footerTop > y + Tolerance) {
+            page->frame = &layout.frame;
+            page->frameTop = y;
+            page->frameBottom = footerTop;
+        }
+        page->bands.emplace_back(footer, footerTop);
+    };
+    const auto room = [&](double height) { return y + height <= footerTop + Tolerance; };
+
+    startPage();
+    const int rows = report.data().rowCount();
+    for (int row = 0; row < rows; ++row) {
+        context.row = row;
+        const PlacedBand* detail = keep(placeBand(layout.detail, context, rowRoom, measure));
+        // A page always takes at least one row, however tall the bands are.
+        if (rowsOnPage && !room(detail->height)) {
+            finishPage(false);
+            startPage();
+        }
+        place(detail);
+        rowsOnPage = true;
+    }
+    if (!layout.summary.isEmpty()) {
+        context.row = -1;
+        const PlacedBand* summary = keep(placeBand(layout.summary, context, rowRoom, measure));
+        if (rowsOnPage && !room(summary->height)) {
+            finishPage(false);
+            startPage();
+        }
+        place(summary);
+    }
+    finishPage(true);
+}
+
+ReportPages::ReportPages() : d(std::make_unique<Data>()) {}
+
+ReportPages::ReportPages(const std::vector<Report*>& reports) : ReportPages()
+{
+    add(reports);
+}
+
+ReportPages::ReportPages(ReportPages&&) noexcept = default;
+ReportPages& ReportPages::operator=(ReportPages&&) noexcept = default;
+ReportPages::~ReportPages() = default;
+
+void ReportPages::add(const std::vector<Report*>& reports)
+{
+    for (Report* report : reports) {
+        if (report)
+            d->layOut(*report);
+    }
+}
+
+void ReportPages::append(ReportPages&& other)
+{
+    const int offset = count();
+    for (const int first : other.d->firstPages)
+        d->firstPages.push_back(first + offset);
+    // The pages point into the other's bands, which are kept where they are.
+    for (PlacedPage& page : other.d->pages)
+        d->pages.push_back(std::move(page));
+    other.d->pages.clear();
+    other.d->firstPages.clear();
+    d->appended.push_back(std::exchange(other.d, std::make_unique<Data>()));
+}
+
+int ReportPages::count() const
+{
+    return int(d->pages.size());
+}
+
+int ReportPages::firstPageOf(int report) const
+{
+    return d->firstPages.at(size_t(report));
+}
+
+int ReportPages::reportCount() const
+{
+    return int(d->firstPages.size());
+}
+
+// --- drawing ---
+
+namespace {
+
+class PagePainter
+{
+public:
+    PagePainter(QPainter& painter, QPointF originMm) : m_painter(painter), m_origin(originMm)
     {
         m_dotsX = painter.device()->logicalDpiX() / 25.4;
         m_dotsY = painter.device()->logicalDpiY() / 25.4;
     }
 
-    int pages() const { return m_pages; }
-
-    void newPage()
+    void drawBand(const PlacedBand& band, double top)
     {
-        if (m_pages > 0)
-            m_device.newPage();
-        ++m_pages;
-    }
-
-    void drawBand(const ReportBand& band, double top, const ReportContext& context)
-    {
-        if (band.beforePrint)
-            band.beforePrint(context);
-        for (const ReportRule& rule : band.rules) {
-            if (!rule.when || rule.when())
-                drawRule(rule.x1, top + rule.y1, rule.x2, top + rule.y2, rule.weight);
+        for (const PlacedRule& rule : band.rules) {
+            drawRule(rule.line.x1(), top + rule.line.y1(), rule.line.x2(), top + rule.line.y2(),
+                     rule.weight);
         }
-        for (const ReportText& text : band.texts)
-            drawText(text, top, context);
-        if (band.afterPrint)
-            band.afterPrint(context);
+        for (const PlacedText& text : band.texts)
+            drawText(text, top);
     }
 
     void drawRule(double x1, double y1, double x2, double y2, RuleWeight weight)
@@ -243,25 +609,12 @@ public:
         m_painter.drawLine(point(x1, y1), point(x2, y2));
     }
 
-private:
-    QPointF point(double x, double y) const
+    void drawText(const PlacedText& text, double top)
     {
-        return {(m_origin.x() + x) * m_dotsX, (m_origin.y() + y) * m_dotsY};
-    }
-
-    void drawText(const ReportText& text, double top, const ReportContext& context)
-    {
-        const QString value = text.source ? text.source(context) : QString();
-        if (value.isEmpty())
-            return;
-        QFont font(text.font.family);
-        font.setPointSizeF(text.font.pointSize);
-        font.setBold(text.font.bold);
-        m_painter.setFont(font);
-        m_painter.setPen(text.font.color);
-        const QRectF rect(point(text.left, top + text.top),
-                          point(text.right, top + text.top + text.height));
-        int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextIncludeTrailingSpaces;
+        m_painter.setFont(text.font);
+        m_painter.setPen(text.color);
+        int flags = Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextIncludeTrailingSpaces |
+                    Qt::TextDontClip;
         switch (text.align) {
         case ReportAlign::Left:
             flags |= Qt::AlignLeft;
@@ -273,89 +626,30 @@ private:
             flags |= Qt::AlignRight;
             break;
         }
-        if (!text.clip) {
-            m_painter.drawText(rect, flags | Qt::TextDontClip, value);
-            return;
+        const QRectF& r = text.rect;
+        double y = top + r.top() + (r.height() - text.lines.size() * text.lineHeight) / 2;
+        for (const QString& line : text.lines) {
+            m_painter.drawText(QRectF(point(r.left(), y), point(r.right(), y + text.lineHeight)),
+                               flags, line);
+            y += text.lineHeight;
         }
-        m_painter.save();
-        m_painter.setClipRect(rect);
-        m_painter.drawText(rect, flags, value);
-        m_painter.restore();
+    }
+
+private:
+    QPointF point(double x, double y) const
+    {
+        return {(m_origin.x() + x) * m_dotsX, (m_origin.y() + y) * m_dotsY};
     }
 
     QPainter& m_painter;
-    QPagedPaintDevice& m_device;
     QPointF m_origin;
     double m_dotsX = 1;
     double m_dotsY = 1;
-    int m_pages = 0;
 };
-
-void renderReport(Report& report, PageWriter& writer)
-{
-    report.beginGeneration();
-    const ReportLayout& layout = report.layout();
-    ReportContext context{&report.data(), -1};
-    const double footerTop = ReportPage::PrintableHeight - layout.pageFooter.height;
-    double y = 0;
-    bool firstPage = true;
-    bool rowsOnPage = false;
-
-    const auto startPage = [&] {
-        writer.newPage();
-        y = 0;
-        context.row = -1;
-        writer.drawBand(layout.pageHeader, y, context);
-        y += layout.pageHeader.height;
-        if (firstPage) {
-            writer.drawBand(layout.title, y, context);
-            y += layout.title.height;
-            firstPage = false;
-        }
-        writer.drawBand(layout.columnHeader, y, context);
-        y += layout.columnHeader.height;
-        rowsOnPage = false;
-    };
-    const auto finishPage = [&](bool lastPage) {
-        if (lastPage && !layout.footerOnLastPage)
-            return;
-        context.row = -1;
-        if (footerTop > y + Tolerance) {
-            for (const FrameRule& rule : layout.frame)
-                writer.drawRule(rule.x, y, rule.x, footerTop, rule.weight);
-        }
-        writer.drawBand(layout.pageFooter, footerTop, context);
-    };
-    const auto room = [&](double height) { return y + height <= footerTop + Tolerance; };
-
-    startPage();
-    const int rows = report.data().rowCount();
-    for (int row = 0; row < rows; ++row) {
-        // A page always takes at least one row, however tall the bands are.
-        if (rowsOnPage && !room(layout.detail.height)) {
-            finishPage(false);
-            startPage();
-        }
-        context.row = row;
-        writer.drawBand(layout.detail, y, context);
-        y += layout.detail.height;
-        rowsOnPage = true;
-    }
-    if (!layout.summary.isEmpty()) {
-        if (rowsOnPage && !room(layout.summary.height)) {
-            finishPage(false);
-            startPage();
-        }
-        context.row = -1;
-        writer.drawBand(layout.summary, y, context);
-        y += layout.summary.height;
-    }
-    finishPage(true);
-}
 
 } // namespace
 
-int renderReports(const std::vector<Report*>& reports, QPagedPaintDevice& device)
+int ReportPages::render(QPagedPaintDevice& device, const PageNumbering& numbering) const
 {
     using namespace ReportPage;
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
@@ -369,13 +663,39 @@ int renderReports(const std::vector<Report*>& reports, QPagedPaintDevice& device
     // A printer may keep wider margins than asked for; the painter's origin is
     // then its own, and the pages are shifted back onto the 10 mm grid.
     const QMarginsF margins = device.pageLayout().margins(QPageLayout::Millimeter);
-    PageWriter writer(painter, device, QPointF(Margin - margins.left(), Margin - margins.top()));
-    for (Report* report : reports) {
-        if (report)
-            renderReport(*report, writer);
+    PagePainter writer(painter, QPointF(Margin - margins.left(), Margin - margins.top()));
+    const int total = numbering.total > 0 ? numbering.total : numbering.first + count() - 1;
+    Measure measure;
+    const ReportFont numberFont{u"굴림"_s, 9, false, Qt::black};
+    for (int i = 0; i < count(); ++i) {
+        if (i > 0)
+            device.newPage();
+        const PlacedPage& page = d->pages[size_t(i)];
+        if (page.frame) {
+            for (const FrameRule& rule : *page.frame)
+                writer.drawRule(rule.x, page.frameTop, rule.x, page.frameBottom, rule.weight);
+        }
+        for (const auto& [band, top] : page.bands)
+            writer.drawBand(*band, top);
+        if (page.pageNumber) {
+            PlacedText number;
+            number.rect = QRectF(0, PrintableHeight - PageNumberHeight, PrintableWidth,
+                                 PageNumberHeight);
+            number.font = measure.font(numberFont, numberFont.pointSize);
+            number.lineHeight = measure.lineHeight(number.font);
+            number.align = ReportAlign::Center;
+            number.lines = QStringList{u"%1 / %2"_s.arg(numbering.first + i).arg(total)};
+            writer.drawText(number, 0);
+        }
     }
     painter.end();
-    return writer.pages();
+    return count();
+}
+
+int renderReports(const std::vector<Report*>& reports, QPagedPaintDevice& device,
+                  const PageNumbering& numbering)
+{
+    return ReportPages(reports).render(device, numbering);
 }
 
 bool writeReportPdf(const std::vector<Report*>& reports, const QString& path, int* pages)

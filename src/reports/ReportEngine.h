@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -63,7 +64,8 @@ public:
     // when the column is not read.
     int column(const QString& name) const;
     QVariant value(int row, const QString& column) const;
-    // The value in the text form the database gives it; empty for NULL.
+    // The value in the database's text form, numbers with at most 15
+    // significant digits on every engine (valueText()); empty for NULL.
     QString text(int row, const QString& column) const;
     // The sum of a column over all rows, computed once per column.
     double sum(const QString& column) const;
@@ -92,10 +94,16 @@ ReportTextSource fieldText(const QString& column, const QString& mask = {});
 // general number form.
 ReportTextSource sumText(const QString& column, const QString& mask = {});
 
+// How a text that is wider than its rectangle is printed; nothing printed is
+// ever cut off.
+enum class TextFit
+{
+    Shrink, // one line, in a smaller font
+    Wrap    // further lines; the band grows by what they need
+};
+
 // A text in the rectangle [left, right] x [top, top + height] of its band,
-// on one line, clipped to the rectangle unless clip is off (a centred text
-// then spreads evenly past both sides). Blanks are printed as given,
-// trailing ones included.
+// centred vertically. Blanks are printed as given, trailing ones included.
 struct ReportText
 {
     double left = 0;
@@ -105,7 +113,7 @@ struct ReportText
     ReportAlign align = ReportAlign::Left;
     ReportFont font;
     ReportTextSource source;
-    bool clip = true;
+    TextFit fit = TextFit::Shrink;
 };
 
 // A straight rule from (x1, y1) to (x2, y2) of its band; when is asked at
@@ -120,19 +128,24 @@ struct ReportRule
     std::function<bool()> when;
 };
 
+// A band grows when one of its wrapping texts needs more lines: everything
+// below that text's row moves down by what it needs, and rules that cross the
+// row stretch with it.
 struct ReportBand
 {
     double height = 0;
     std::vector<ReportText> texts;
     std::vector<ReportRule> rules;
-    // Run just before and just after the band is printed.
+    // Run just before and just after the band is laid out for printing (once
+    // per row for the detail band, once per report for the others).
     std::function<void(const ReportContext&)> beforePrint;
     std::function<void(const ReportContext&)> afterPrint;
 
     bool isEmpty() const { return height <= 0 && texts.empty() && rules.empty(); }
 
     ReportBand& text(double left, double right, double top, double height, ReportAlign align,
-                     const ReportFont& font, ReportTextSource source, bool clip = true);
+                     const ReportFont& font, ReportTextSource source,
+                     TextFit fit = TextFit::Shrink);
     ReportBand& hline(double x1, double x2, double y, RuleWeight weight = RuleWeight::Thin,
                       std::function<bool()> when = {});
     ReportBand& vline(double x, double y1, double y2, RuleWeight weight = RuleWeight::Thin);
@@ -157,6 +170,8 @@ struct ReportLayout
     // When false, the report's last page has neither the page footer nor the
     // frame below the summary.
     bool footerOnLastPage = true;
+    // "n / m" centred under the page footer of every page.
+    bool pageNumbers = true;
     std::vector<FrameRule> frame;
 };
 
@@ -220,11 +235,54 @@ private:
     bool m_open = false;
 };
 
-// Draws the reports one after another, each from a new page, onto device,
-// whose page layout is set to A4 portrait with 10 mm margins first. A closed
-// report prints with no rows. Returns the number of pages drawn (0 when the
-// device cannot be painted on).
-int renderReports(const std::vector<Report*>& reports, QPagedPaintDevice& device);
+// The page numbers printed as "n / m": the first page drawn is number first,
+// and m is total, or the last number drawn when total is 0. A document made
+// of several drawings numbers over its whole length by giving each drawing
+// its offset and the document's total.
+struct PageNumbering
+{
+    int first = 1;
+    int total = 0;
+};
+
+// The pages of reports, laid out once: every text measured, wrapped or shrunk,
+// every band placed on its page. Drawing them afterwards only paints. Reports
+// are laid out one after another, each from a new page; a closed report has
+// no rows. Laying out runs the reports' generation hooks and reads their
+// slots, so the reports must stay alive and unchanged until drawn.
+class ReportPages
+{
+public:
+    ReportPages();
+    explicit ReportPages(const std::vector<Report*>& reports);
+    ReportPages(ReportPages&&) noexcept;
+    ReportPages& operator=(ReportPages&&) noexcept;
+    ~ReportPages();
+
+    // Lays out more reports after those already added.
+    void add(const std::vector<Report*>& reports);
+    // Moves the pages of other after these.
+    void append(ReportPages&& other);
+
+    int count() const;
+    // The index (from 0) of the first page of the i-th report added.
+    int firstPageOf(int report) const;
+    int reportCount() const;
+
+    // Draws every page onto device, whose page layout is set to A4 portrait
+    // with 10 mm margins first. Returns the number of pages drawn (0 when the
+    // device cannot be painted on).
+    int render(QPagedPaintDevice& device, const PageNumbering& numbering = {}) const;
+
+    struct Data;
+
+private:
+    std::unique_ptr<Data> d;
+};
+
+// Lays out the reports and draws them onto device, numbered over all of them.
+int renderReports(const std::vector<Report*>& reports, QPagedPaintDevice& device,
+                  const PageNumbering& numbering = {});
 
 // Writes the reports into a PDF file. False when the file cannot be written.
 bool writeReportPdf(const std::vector<Report*>& reports, const QString& path, int* pages = nullptr);

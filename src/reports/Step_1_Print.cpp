@@ -44,11 +44,12 @@ TStep_1_PrintForm::TStep_1_PrintForm()
                     fixedText(captions[i]));
     }
     header.hline(0, Right, HeaderRow);
-    header.text(cells[0], cells[1], HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
-                slotText(&memberName));
+    header.text(cells[0] + Pad, cells[1] - Pad, HeaderRow, HeaderRow, ReportAlign::Center,
+                slotFont(), slotText(&memberName), TextFit::Wrap);
     header.text(
-        cells[1], cells[2], HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
-        [this](const ReportContext&) { return complexMemberName + u" / "_s + facilityName; });
+        cells[1] + Pad, cells[2] - Pad, HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
+        [this](const ReportContext&) { return complexMemberName + u" / "_s + facilityName; },
+        TextFit::Wrap);
     header.text(cells[2], cells[3], HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
                 slotText(&tableNo));
     header.vline(cells[1], 0, 2 * HeaderRow);
