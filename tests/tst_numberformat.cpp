@@ -107,6 +107,26 @@ private slots:
         QCOMPARE(tavo::generalFormat(value), expected);
     }
 
+    // Stored values as text: doubles without floating-point noise, the rest as given.
+    void storedValueText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("E1 noise below") << QVariant(3.5999999999999996) << u"3.6"_s;
+        QTest::newRow("E1 noise above") << QVariant(3.9000000000000004) << u"3.9"_s;
+        QTest::newRow("whole double") << QVariant(5.0) << u"5"_s;
+        QTest::newRow("integer") << QVariant(27) << u"27"_s;
+        QTest::newRow("long integer") << QVariant(qlonglong(20250414090000)) << u"20250414090000"_s;
+        QTest::newRow("text kept") << QVariant(u"3.5999999999999996"_s) << u"3.5999999999999996"_s;
+        QTest::newRow("null") << QVariant() << QString();
+    }
+    void storedValueText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        QCOMPARE(tavo::valueText(value), expected);
+    }
+
     void parse_data()
     {
         QTest::addColumn<QString>("text");
