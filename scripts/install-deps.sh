@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqt6sql6-sqlite libqt6sql6-psql
   libzip-dev libpugixml-dev libxlsxwriter-dev
-  postgresql fonts-nanum
+  postgresql fonts-nanum qt6-translations-l10n
   python3-openpyxl poppler-utils
   xvfb xauth ccache
 )

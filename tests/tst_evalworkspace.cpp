@@ -8,7 +8,9 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestDb.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -182,6 +184,32 @@ private slots:
         QCOMPARE(form.levelPages()->currentIndex(), 1);
         QVERIFY(form.batchButton()->isEnabled());
         QVERIFY(messages.texts().isEmpty());
+    }
+
+    // A message of the batch is never covered by its progress dialog, however
+    // long the user takes to read it.
+    void batchMessagesStayInFront()
+    {
+        struct Reading : tavo::test::ScriptedMessages
+        {
+            QStringList covered;
+            void show(tavo::MessageKind kind, const QString& title, const QString& text) override
+            {
+                ScriptedMessages::show(kind, title, text);
+                QTest::qWait(800); // longer than the progress waits before it shows
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible())
+                        covered << text;
+                }
+            }
+        } messages;
+        const int facility = registerDam(db(), true);
+        TEvalManageForm form(db(), facility, nullptr);
+        form.show();
+        clickNode(form, u"댐마루"_s);
+        form.runBatch();
+        QCOMPARE(messages.texts(), QStringList{u"복합부재 상태평가가 이루어지지 않았습니다."_s});
+        QVERIFY2(messages.covered.isEmpty(), qPrintable(messages.covered.join(u'|')));
     }
 };
 

@@ -1,5 +1,11 @@
 #include "app/AboutForm.h"
 #include "app/MainForm.h"
+#include "common/FacilityTreeWidget.h"
+#include "common/KoreanLocale.h"
+#include "evaluation/EvalManageForm.h"
+#include "evaluation/Step4PageWidget.h"
+#include "evaluation/Step4Table.h"
+#include "support/Fixtures.h"
 #include "common/GridWidget.h"
 #include "facility/FacilityListForm.h"
 #include "db/SqlStatement.h"
@@ -7,13 +13,18 @@
 #include "support/TestDb.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -281,6 +292,92 @@ private slots:
         QCOMPARE(form->workspace(), nullptr);
     }
 
+    // Closing the workspace or the program saves the shown page as leaving it
+    // does, the value still in a cell's editor included; a failed save asks
+    // whether to close anyway. Nothing holds the connection when it goes.
+    void closingSavesTheShownPage_data()
+    {
+        QTest::addColumn<bool>("program"); // the program exits, else the workspace closes
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<bool>("closeAnyway");
+        QTest::newRow("workspace") << false << false << false;
+        QTest::newRow("program") << true << false << false;
+        QTest::newRow("program, save fails, stay") << true << true << false;
+        QTest::newRow("workspace, save fails, close") << false << true << true;
+    }
+    void closingSavesTheShownPage()
+    {
+        QFETCH(bool, program);
+        QFETCH(bool, saveFails);
+        QFETCH(bool, closeAnyway);
+        m_db = std::make_unique<tavo::test::ScratchDb>(u"sqlite"_s);
+        const tavo::test::SampleFacility f = tavo::test::insertSampleFacility(m_db->db());
+        auto form = std::make_unique<TMainForm>(environment(m_db->sqlitePath()));
+        QVERIFY(form->start());
+        form->show();
+        form->openFacility(f.facilityId);
+        auto* workspace = qobject_cast<TEvalManageForm*>(form->workspace()->widget());
+        QVERIFY(workspace);
+        workspace->tree()->setCurrentItem(workspace->tree()
+                                              ->findItems(u"콘크리트댐"_s,
+                                                          Qt::MatchExactly | Qt::MatchRecursive)
+                                              .first());
+        // A length typed into the cell, its editor still open.
+        tavo::GridWidget* grid = workspace->step4Page()->conditionGrid();
+        QTableView* view = grid->view();
+        view->setCurrentIndex(view->model()->index(0, tavo::Step4Column::Length));
+        view->edit(view->currentIndex());
+        QWidget* editor = view->indexWidget(view->currentIndex());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, u"987.5"_s);
+        if (saveFails) {
+            tavo::SqlStatement(m_db->db(), u"CREATE TRIGGER refuse BEFORE UPDATE ON "
+                                           "DAM_EVAL_CMPX_SECTION BEGIN "
+                                           "SELECT RAISE(ABORT, 'refused'); END"_s)
+                .exec();
+        }
+
+        ScriptedMessages messages;
+        messages.answer(true); // the exit question
+        if (saveFails)
+            messages.answer(closeAnyway);
+        QStringList warnings;
+        static QStringList* seen = nullptr;
+        seen = &warnings;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                *seen << text;
+            });
+        if (program)
+            action(*form, u"actFileExit"_s)->trigger();
+        else
+            form->workspace()->close();
+        flushDeletions();
+        if (program && (!saveFails || closeAnyway))
+            form.reset();
+        qInstallMessageHandler(previous);
+
+        tavo::SqlStatement length(m_db->db(),
+                                  u"SELECT CMPX_SECTION_LENGTH FROM DAM_EVAL_CMPX_SECTION "
+                                  "WHERE CMPX_SECTION_ID = :ID AND INSP_TIME_ID = :T"_s);
+        length.bind(u":ID"_s, f.complexMembers.at(0)).bind(u":T"_s, f.inspectionTimes.at(0)).exec();
+        QVERIFY(length.next());
+        const double stored = length.realValue(u"CMPX_SECTION_LENGTH"_s);
+        QVERIFY2((stored == 987.5) == !saveFails, qPrintable(messages.texts().join(u'|')));
+        const bool closed = !saveFails || closeAnyway;
+        if (saveFails) {
+            QVERIFY(messages.texts().join(u'\n').contains(u"데이터베이스 오류발생"_s));
+            QCOMPARE(messages.shown().last().title, u"평가표 닫기"_s);
+        }
+        if (form)
+            QCOMPARE(form->workspace() == nullptr, closed);
+        else
+            QVERIFY(closed);
+        for (const QString& warning : warnings)
+            QVERIFY2(!warning.contains(u"still in use"_s), qPrintable(warning));
+    }
+
     void toolWindowRunsWithWorkspaceClosed()
     {
         auto form = startedForm();
@@ -451,6 +548,22 @@ private slots:
         QCOMPARE(shown, (QStringList{u"TDamInfoNewForm"_s, u"TDamInfoNewForm"_s, u"TFacilityListForm"_s,
                                      u"TFacilityListForm"_s, u"TFacilityInfoForm"_s, u"TFacilityInfoForm"_s,
                                      u"TInspectionTimesViewForm"_s, u"TDefectTypeForm"_s}));
+    }
+
+    // Last: the translations stay installed for the rest of the process.
+    void standardDialogsSpeakKorean()
+    {
+        QVERIFY(tavo::installKoreanLocale());
+        QCOMPARE(QLocale().language(), QLocale::Korean);
+        QMessageBox box(QMessageBox::Question, u"제목"_s, u"질문"_s,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+        for (const auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok}) {
+            const QString text = box.button(button)->text();
+            QVERIFY2(text.contains(QRegularExpression(u"[가-힣]"_s)), qPrintable(text));
+        }
+        QCalendarWidget calendar;
+        QCOMPARE(calendar.locale().monthName(12), u"12월"_s);
+        QCOMPARE(calendar.locale().dayName(1, QLocale::ShortFormat), u"월"_s);
     }
 };
 

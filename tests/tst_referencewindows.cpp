@@ -318,12 +318,13 @@ private slots:
                             .type = u"정기점검"_s,
                             .start = at(2025, 4, 14, 9),
                             .end = at(2025, 4, 18, 18, 30, 5)});
-        // A new dialog starts empty at the design date, name field focused.
+        // A new dialog starts empty at today's date, name field focused.
+        const QDateTime today(QDate::currentDate(), QTime(0, 0));
         QCOMPARE(w.seen.at(0).edit, false);
         QCOMPARE(w.seen.at(0).name, u""_s);
         QCOMPARE(w.seen.at(0).type, u""_s);
-        QCOMPARE(w.seen.at(0).start, at(2006, 8, 28, 10, 56, 19));
-        QCOMPARE(w.seen.at(0).end, at(2006, 8, 28, 10, 56, 19));
+        QCOMPARE(w.seen.at(0).start, today);
+        QCOMPARE(w.seen.at(0).end, today);
         QCOMPARE(w.seen.at(0).focus, u"edtInspTimeName"_s);
         // The first inspection time of an empty table is 0.
         QCOMPARE(w.seen.at(0).newId, 0);
@@ -343,7 +344,7 @@ private slots:
         QCOMPARE(w.seen.at(3).newId, 8);
         QCOMPARE(gridRows(w.grid()),
                  (QStringList{u"0|  1차 정기점검|정기점검|2025.04.14|2025.04.18|0"_s,
-                              u"0|  2차|정밀|2006.08.28|2006.08.28|8"_s}));
+                              u"0|  2차|정밀|%1|%1|8"_s.arg(today.toString(u"yyyy.MM.dd"_s))}));
         QVERIFY(messages.shown().isEmpty());
     }
 

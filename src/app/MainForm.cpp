@@ -223,6 +223,9 @@ void TMainForm::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    // The windows hold the connection; they go before it is closed, closed
+    // ones waiting for their deferred deletion included.
+    qDeleteAll(m_mdiArea->findChildren<QMdiSubWindow*>());
     if (m_dataModule && m_dataModule->connected()) {
         m_dataModule->Disconnect(m_dataModule->sharedKind());
         m_dataModule->setConnected(false);
@@ -238,6 +241,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
     // The exit action has asked its own question; a failed start asks nothing.
     if (!m_shutDown && !m_exitConfirmed &&
         !Messages::question(exitTitle, u"\r\n시스템을 종료하시겠습니까?\r\n"_s)) {
+        event->ignore();
+        return;
+    }
+    // The workspace saves its shown page as it closes, and may keep the
+    // program open when that fails.
+    if (!closeActiveChild()) {
         event->ignore();
         return;
     }
@@ -273,12 +282,13 @@ void TMainForm::closeFacilityData()
     m_currentFacility = -1;
 }
 
-void TMainForm::closeActiveChild()
+bool TMainForm::closeActiveChild()
 {
     // The current child rather than the active one: it stays current while the
     // program itself is not the active application.
     if (QMdiSubWindow* child = m_mdiArea->currentSubWindow())
-        child->close();
+        return child->close();
+    return true;
 }
 
 QSqlDatabase TMainForm::sharedConnection() const
@@ -322,7 +332,8 @@ void TMainForm::openFacility(int facilityId)
 void TMainForm::runWithWorkspaceClosed(const std::function<void()>& body)
 {
     const int facility = m_currentFacility;
-    closeActiveChild();
+    if (!closeActiveChild())
+        return;
     m_currentFacility = facility;
     body();
     createWorkspace();

@@ -67,8 +67,9 @@ public:
     bool isFacilityOpen() const { return m_facilityOpen; }
     // Releases the current facility record and sets the current facility to -1.
     void closeFacilityData();
-    // Closes the active child window, if there is one.
-    void closeActiveChild();
+    // Closes the active child window, if there is one; false when it stayed
+    // open (its page could not be saved and the user kept it).
+    bool closeActiveChild();
 
     // The one connection every window runs its statements on.
     QSqlDatabase sharedConnection() const;

@@ -1,6 +1,7 @@
 #include "app/Artwork.h"
 #include "app/MainForm.h"
 #include "common/Fonts.h"
+#include "common/KoreanLocale.h"
 #include "common/MessageBoxUi.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(u"TAVO"_s);
     QApplication::setWindowIcon(tavo::programIcon());
     tavo::installKoreanFontSubstitutes();
+    tavo::installKoreanLocale();
 
     tavo::MessageBoxSink messageBoxes;
     tavo::Messages::setSink(&messageBoxes);

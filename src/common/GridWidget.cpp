@@ -536,6 +536,16 @@ class GridView : public QTableView
 {
 public:
     using QTableView::QTableView;
+
+    void commitOpenEditor()
+    {
+        if (state() != EditingState)
+            return;
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
 };
 
 // The footer row: one cell under each visible column, kept in step with the
@@ -1138,6 +1148,11 @@ void GridWidget::endUpdate()
 bool GridWidget::isUpdating() const
 {
     return m_model->updating > 0;
+}
+
+void GridWidget::commitEdit()
+{
+    m_view->commitOpenEditor();
 }
 
 QTableView* GridWidget::view() const

@@ -229,6 +229,10 @@ public:
     // A narrow column left of the cells marking the current row.
     void setRowIndicatorVisible(bool visible);
 
+    // Stores the value of an open editor and closes it, as leaving the cell
+    // would (emitting cellChanged when the value changed).
+    void commitEdit();
+
     // --- Painting ------------------------------------------------------
     void beginUpdate();
     void endUpdate();

@@ -3,6 +3,7 @@
 #include "common/CommonUtils.h"
 #include "common/FacilityRecord.h"
 #include "common/FacilityTreeWidget.h"
+#include "common/GridWidget.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
 #include "evaluation/Step1PageWidget.h"
@@ -310,7 +311,7 @@ void TEvalManageForm::onMemberTabChanged(int index)
         return;
     EvalStepPage* page = left == 0 ? static_cast<EvalStepPage*>(m_step1) : m_step2;
     if (m_session.node->level == Level::IndividualMember)
-        page->save(m_session);
+        savePage(page);
     showCurrentNode();
 }
 
@@ -336,10 +337,18 @@ EvalStepPage* TEvalManageForm::shownPage() const
     return m_session.node ? pageOfLevel(m_session.node->level) : nullptr;
 }
 
-void TEvalManageForm::saveShownTable()
+bool TEvalManageForm::savePage(EvalStepPage* page)
 {
-    if (EvalStepPage* page = shownPage())
-        page->save(m_session);
+    // A value still in a cell's editor belongs to the table being saved.
+    for (GridWidget* grid : page->findChildren<GridWidget*>())
+        grid->commitEdit();
+    return page->save(m_session);
+}
+
+bool TEvalManageForm::saveShownTable()
+{
+    EvalStepPage* page = shownPage();
+    return !page || savePage(page);
 }
 
 void TEvalManageForm::showCurrentNode()
@@ -376,18 +385,58 @@ void TEvalManageForm::showCurrentNode()
         page->load(m_session);
 }
 
+namespace {
+
+// The progress of a batch: shown only while rows are being written, and
+// closed before any message of the batch, so that nothing covers it.
+class BatchProgress : public tavo::MessageSink
+{
+public:
+    explicit BatchProgress(QWidget* parent)
+        : m_parent(parent), m_forward(Messages::sink()), m_previous(Messages::setSink(this))
+    {}
+    ~BatchProgress() override { Messages::setSink(m_previous); }
+
+    void rowsWritten(int rows)
+    {
+        if (!m_dialog) {
+            m_dialog = std::make_unique<QProgressDialog>(u"일괄 계산 중입니다..."_s, QString(), 0,
+                                                         0, m_parent);
+            m_dialog->setWindowModality(Qt::WindowModal);
+            m_dialog->setMinimumDuration(500);
+        }
+        m_dialog->setLabelText(u"일괄 계산 중입니다... (%1)"_s.arg(rows));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void close() { m_dialog.reset(); }
+
+    void show(tavo::MessageKind kind, const QString& title, const QString& text) override
+    {
+        close();
+        m_forward->show(kind, title, text);
+    }
+    bool ask(const QString& title, const QString& text) override
+    {
+        close();
+        return m_forward->ask(title, text);
+    }
+
+private:
+    QWidget* m_parent;
+    tavo::MessageSink* m_forward;
+    tavo::MessageSink* m_previous;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace
+
 void TEvalManageForm::runBatch()
 {
-    QProgressDialog progress(u"일괄 계산 중입니다..."_s, QString(), 0, 0, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    const GenerationProgress tick = [&progress](int rows) {
-        progress.setLabelText(u"일괄 계산 중입니다... (%1)"_s.arg(rows));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    runBatchCalculation(m_session.db, m_session.context(), m_session.factors, m_session.status,
-                        tick);
-    progress.reset();
+    {
+        BatchProgress progress(this);
+        runBatchCalculation(m_session.db, m_session.context(), m_session.factors,
+                            m_session.status, [&progress](int rows) { progress.rowsWritten(rows); });
+    }
     refreshStepStatus();
     if (m_session.node)
         showCurrentNode();
@@ -403,6 +452,13 @@ void TEvalManageForm::runRecalc()
 
 void TEvalManageForm::closeEvent(QCloseEvent* event)
 {
+    // Closing leaves the shown page as moving to another node does: saved.
+    if (!saveShownTable() &&
+        !Messages::question(u"평가표 닫기"_s,
+                            u"평가표를 저장하지 못했습니다.\r\n저장하지 않고 닫으시겠습니까?"_s)) {
+        event->ignore();
+        return;
+    }
     m_session.records = {};
     emit closed();
     QWidget::closeEvent(event);

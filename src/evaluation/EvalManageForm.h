@@ -53,8 +53,9 @@ public:
 
     // Shows the current node again: level page, header, table, "Batch Calc.".
     void showCurrentNode();
-    // Saves the table that is shown, as its "저장" would.
-    void saveShownTable();
+    // Saves the table that is shown, as its "저장" would; false when the
+    // database refused it (its message has been shown).
+    bool saveShownTable();
     void runBatch();
     void runRecalc();
 
@@ -77,6 +78,7 @@ private:
     bool warnNoInspection();
     void refreshStepStatus();
     tavo::EvalStepPage* pageOfLevel(int level) const;
+    bool savePage(tavo::EvalStepPage* page);
 
     tavo::EvalSession m_session;
     bool m_selectionChanged = false;

@@ -33,8 +33,9 @@ public:
     // Loads the current node's table for the selected inspection time.
     virtual void load(EvalSession& session) = 0;
     // Saves the table as its "저장" would; a database error is shown and rolled
-    // back. The workspace shows the node again afterwards.
-    virtual void save(EvalSession& session) = 0;
+    // back, and the answer is false. The workspace shows the node again
+    // afterwards.
+    virtual bool save(EvalSession& session) = 0;
     // Empties the table (no node is current).
     virtual void clearTable() = 0;
 

@@ -134,17 +134,19 @@ void Step1PageWidget::load(EvalSession& session)
     fill(loadDefectList(session.db, session.node->id, session.inspTimeId()));
 }
 
-void Step1PageWidget::save(EvalSession& session)
+bool Step1PageWidget::save(EvalSession& session)
 {
     m_session = &session;
     if (!session.node)
-        return;
+        return true;
     try {
         saveDefectList(session.db, session.node->id, session.inspTimeId(), rows(),
                        session.defectTypes);
     } catch (const DbError& e) {
         Messages::databaseError(e.text());
+        return false;
     }
+    return true;
 }
 
 void Step1PageWidget::addDefect(const EvalSession& session)

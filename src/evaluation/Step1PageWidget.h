@@ -18,7 +18,7 @@ public:
     explicit Step1PageWidget(QWidget* parent = nullptr);
 
     void load(EvalSession& session) override;
-    void save(EvalSession& session) override;
+    bool save(EvalSession& session) override;
     void clearTable() override;
 
     // Fills the drop-down list of the defect type column.

@@ -145,16 +145,18 @@ void Step2PageWidget::load(EvalSession& session)
         refreshResults();
 }
 
-void Step2PageWidget::save(EvalSession& session)
+bool Step2PageWidget::save(EvalSession& session)
 {
     m_session = &session;
     if (!session.node)
-        return;
+        return true;
     try {
         saveStep2(session.db, session.node->id, session.node->name, session.inspTimeId(), rows());
     } catch (const DbError& e) {
         Messages::databaseError(e.text());
+        return false;
     }
+    return true;
 }
 
 void Step2PageWidget::onCellChanged(int row, int column)

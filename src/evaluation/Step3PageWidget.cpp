@@ -176,16 +176,18 @@ void Step3PageWidget::load(EvalSession& session)
     computeResults();
 }
 
-void Step3PageWidget::save(EvalSession& session)
+bool Step3PageWidget::save(EvalSession& session)
 {
     m_session = &session;
     if (!session.node)
-        return;
+        return true;
     try {
         saveStep3(session.db, session.inspTimeId(), table());
     } catch (const DbError& e) {
         Messages::databaseError(e.text());
+        return false;
     }
+    return true;
 }
 
 void Step3PageWidget::onCellChanged(int r, int column)

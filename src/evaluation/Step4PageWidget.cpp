@@ -299,17 +299,19 @@ void Step4PageWidget::load(EvalSession& session)
     showComprehensive();
 }
 
-void Step4PageWidget::save(EvalSession& session)
+bool Step4PageWidget::save(EvalSession& session)
 {
     m_session = &session;
     if (!session.node)
-        return;
+        return true;
     try {
         saveStep4(session.db, session.node->id, session.node->name, session.inspTimeId(), table(),
                   m_ec->text(), m_ecGrade->text());
     } catch (const DbError& e) {
         Messages::databaseError(e.text());
+        return false;
     }
+    return true;
 }
 
 void Step4PageWidget::addStabilityRow()

@@ -27,7 +27,7 @@ public:
     explicit Step4PageWidget(QWidget* parent = nullptr);
 
     void load(EvalSession& session) override;
-    void save(EvalSession& session) override;
+    bool save(EvalSession& session) override;
     void clearTable() override;
 
     // The page opens on the condition tab whenever an individual facility is shown.

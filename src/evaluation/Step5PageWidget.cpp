@@ -173,17 +173,19 @@ void Step5PageWidget::load(EvalSession& session)
     computeResults();
 }
 
-void Step5PageWidget::save(EvalSession& session)
+bool Step5PageWidget::save(EvalSession& session)
 {
     m_session = &session;
     if (!session.node)
-        return;
+        return true;
     try {
         saveStep5(session.db, session.facilityId, *session.node, session.inspTimeId(), table(),
                   m_e5->text(), m_grade->text());
     } catch (const DbError& e) {
         Messages::databaseError(e.text());
+        return false;
     }
+    return true;
 }
 
 void Step5PageWidget::addManualRow()

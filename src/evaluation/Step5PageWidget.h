@@ -16,7 +16,7 @@ public:
     explicit Step5PageWidget(QWidget* parent = nullptr);
 
     void load(EvalSession& session) override;
-    void save(EvalSession& session) override;
+    bool save(EvalSession& session) override;
     void clearTable() override;
 
     GridWidget* grid() const { return m_grid; }

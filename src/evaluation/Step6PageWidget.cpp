@@ -183,16 +183,18 @@ void Step6PageWidget::load(EvalSession& session)
     computeResults();
 }
 
-void Step6PageWidget::save(EvalSession& session)
+bool Step6PageWidget::save(EvalSession& session)
 {
     m_session = &session;
     if (!session.node)
-        return;
+        return true;
     try {
         saveStep6(session.db, session.facilityId, session.inspTimeId(), table());
     } catch (const DbError& e) {
         Messages::databaseError(e.text());
+        return false;
     }
+    return true;
 }
 
 void Step6PageWidget::insertRow()

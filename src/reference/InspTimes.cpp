@@ -163,7 +163,7 @@ QDateTime inspectionDateFromText(const QString& text)
 
 QDateTime initialInspectionDate()
 {
-    return QDateTime(QDate(2006, 8, 28), QTime(10, 56, 19));
+    return QDateTime(QDate::currentDate(), QTime(0, 0));
 }
 
 } // namespace tavo

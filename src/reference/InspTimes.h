@@ -73,7 +73,7 @@ std::optional<InspectionTimeInputError> validateInspectionTime(const QString& na
 QString inspectionDateText(const QDateTime& value);
 // A stored 14-digit text as a date and time; invalid when the text is not one.
 QDateTime inspectionDateFromText(const QString& text);
-// Where both date pickers of a new inspection time start.
+// Where both date pickers of a new inspection time start: today, at midnight.
 QDateTime initialInspectionDate();
 
 } // namespace tavo
