@@ -2,6 +2,7 @@
 #include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/SqlStatement.h"
+#include "db/Transaction.h"
 #include "support/Fixtures.h"
 #include "support/TestDb.h"
 
@@ -70,6 +71,26 @@ void insertAwkwardRows(const QSqlDatabase& db)
         .exec();
 }
 
+// More defects than one insert statement takes, so that full statements and
+// a last, shorter one are both written.
+void insertManyDefects(const QSqlDatabase& db)
+{
+    tavo::Transaction transaction(db);
+    tavo::SqlStatement insert(db, u"INSERT INTO DEFECT_LIST (DEFECT_ID, DEFECT_TYPE_ID, DEFECT_INDEX, INSP_TIME_ID, "
+                                   "DRAWING_ID, DEFECT_WIDTH, DEFECT_HEIGHT, DEFECT_DESC, INPUT_DATE, EVAL_DEGREE, "
+                                   "FIXED_COMPLETE) VALUES (:DEFECT_ID, 7, :DEFECT_INDEX, 0, 0, :DEFECT_WIDTH, "
+                                   ":DEFECT_HEIGHT, :DEFECT_DESC, 'm', 'b', 'N')"_s);
+    for (int i = 0; i < 200; ++i) {
+        insert.bind(u":DEFECT_ID"_s, u"20090101000000%1"_s.arg(i, 4, 10, QLatin1Char('0')))
+            .bind(u":DEFECT_INDEX"_s, i)
+            .bind(u":DEFECT_WIDTH"_s, i / 7.0)
+            .bind(u":DEFECT_HEIGHT"_s, -i * 1e-3)
+            .bind(u":DEFECT_DESC"_s, u"균열 %1"_s.arg(i))
+            .exec();
+    }
+    transaction.commit();
+}
+
 void dropAllTables(const QSqlDatabase& db)
 {
     for (const QString& table : tavo::schemaTableNames())
@@ -93,6 +114,7 @@ class TestTransfer : public QObject
         tavo::test::insertSampleFacility(source->db(), u"가람댐"_s, u"20070315143000"_s);
         tavo::test::insertSampleFacility(source->db(), u"누리댐"_s, u"20080101000000"_s);
         insertAwkwardRows(source->db());
+        insertManyDefects(source->db());
         return source;
     }
 

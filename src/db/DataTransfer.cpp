@@ -118,30 +118,93 @@ private:
     std::vector<QByteArray> m_rowHashes;
 };
 
-void bindValue(SqlStatement& insert, const ColumnDef& column, const QVariant& value)
+// Inserts the rows of one table several at a time, which saves most of the
+// round trips to a server. At most 999 values go into one statement, the
+// oldest limit of SQLite builds still about.
+class TableWriter
 {
-    const QString name = u":"_s + column.name;
-    switch (column.type) {
-    case ColumnType::Integer:
-        if (value.isNull())
-            insert.bindNull(name, QMetaType::Int);
-        else
-            insert.bind(name, int(value.toLongLong()));
-        break;
-    case ColumnType::Real:
-        if (value.isNull())
-            insert.bindNull(name, QMetaType::Double);
-        else
-            insert.bind(name, value.toDouble());
-        break;
-    case ColumnType::Text:
-        if (value.isNull())
-            insert.bindNull(name, QMetaType::QString);
-        else
-            insert.bind(name, value.toString());
-        break;
+public:
+    TableWriter(const QSqlDatabase& db, const TableDef& table)
+        : m_db(db), m_table(table), m_rowsPerStatement(std::max<qsizetype>(1, 999 / qsizetype(table.columns.size())))
+    {
     }
-}
+
+    void add(const SqlStatement& row)
+    {
+        QVariantList values;
+        values.reserve(qsizetype(m_table.columns.size()));
+        for (const ColumnDef& column : m_table.columns)
+            values << row.value(column.name);
+        m_pending.push_back(std::move(values));
+        if (qsizetype(m_pending.size()) == m_rowsPerStatement)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        std::optional<SqlStatement>& statement =
+            qsizetype(m_pending.size()) == m_rowsPerStatement ? m_full : m_rest;
+        if (!statement)
+            statement.emplace(m_db, insertText(qsizetype(m_pending.size())));
+        for (size_t r = 0; r < m_pending.size(); ++r) {
+            for (size_t c = 0; c < m_table.columns.size(); ++c)
+                bindValue(*statement, m_table.columns[c], placeholder(c, r), m_pending[r][qsizetype(c)]);
+        }
+        statement->exec();
+        m_pending.clear();
+    }
+
+private:
+    QString placeholder(size_t column, size_t row) const
+    {
+        return u":"_s + m_table.columns[column].name + u'_' + QString::number(row);
+    }
+
+    QString insertText(qsizetype rows) const
+    {
+        QStringList tuples;
+        for (qsizetype r = 0; r < rows; ++r) {
+            QStringList names;
+            for (size_t c = 0; c < m_table.columns.size(); ++c)
+                names << placeholder(c, size_t(r));
+            tuples << u'(' + names.join(u", "_s) + u')';
+        }
+        return u"INSERT INTO %1 (%2) VALUES %3"_s.arg(m_table.name, columnList(m_table), tuples.join(u", "_s));
+    }
+
+    static void bindValue(SqlStatement& insert, const ColumnDef& column, const QString& name, const QVariant& value)
+    {
+        switch (column.type) {
+        case ColumnType::Integer:
+            if (value.isNull())
+                insert.bindNull(name, QMetaType::Int);
+            else
+                insert.bind(name, int(value.toLongLong()));
+            break;
+        case ColumnType::Real:
+            if (value.isNull())
+                insert.bindNull(name, QMetaType::Double);
+            else
+                insert.bind(name, value.toDouble());
+            break;
+        case ColumnType::Text:
+            if (value.isNull())
+                insert.bindNull(name, QMetaType::QString);
+            else
+                insert.bind(name, value.toString());
+            break;
+        }
+    }
+
+    QSqlDatabase m_db;
+    const TableDef& m_table;
+    qsizetype m_rowsPerStatement;
+    std::optional<SqlStatement> m_full;
+    std::optional<SqlStatement> m_rest;
+    std::vector<QVariantList> m_pending;
+};
 
 qint64 countRows(const QSqlDatabase& db, const QString& table)
 {
@@ -230,7 +293,7 @@ std::vector<TableCount> transferData(const QSqlDatabase& source, const QSqlDatab
     // Declared before the transaction, so that after a failure the rollback
     // comes first: PostgreSQL cannot free a prepared statement in a failed
     // transaction.
-    std::optional<SqlStatement> insert;
+    std::optional<TableWriter> writer;
     Transaction transaction(target);
     // Tables the target lacks are made as init-db makes them.
     for (const TableDef& table : schemaTables()) {
@@ -265,17 +328,15 @@ std::vector<TableCount> transferData(const QSqlDatabase& source, const QSqlDatab
     for (const TableDef& table : schemaTables()) {
         report(table.name);
         TableReader reader(source, table);
-        insert.emplace(target, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table.name, columnList(table),
-                                                                        columnList(table, u":"_s)));
+        writer.emplace(target, table);
         qint64 rows = 0;
         while (reader.next()) {
-            for (const ColumnDef& column : table.columns)
-                bindValue(*insert, column, reader.row().value(column.name));
-            insert->exec();
+            writer->add(reader.row());
             ++rows;
             if (++done % 500 == 0)
                 report(table.name);
         }
+        writer->flush();
         counts.push_back({table.name, rows});
         digests.push_back(reader.digest());
     }
