@@ -195,7 +195,7 @@ private slots:
         QTest::newRow("login refused") << u"user"_s << at + u"가 로그인 no_such_login을(를) 거부했습니다. ("_s;
         QTest::newRow("catalog missing") << u"catalog"_s
                                          << at + u"에 데이터베이스 no_such_catalog이(가) 없습니다. ("_s;
-        QTest::newRow("tables missing") << u"tables"_s << u"FCLT_INFO"_s;
+        QTest::newRow("tables missing") << u"tables"_s << u"데이터베이스에 프로그램의 테이블이 없습니다: FCLT_INFO"_s;
     }
     void failedServerStartNamesTheCause()
     {

@@ -120,7 +120,7 @@ bool TMdbDataModule::Connect(int kind)
             if (missing.isEmpty())
                 ok = true;
             else
-                error = u"the database lacks the tables %1"_s.arg(missing.join(u", "_s));
+                error = u"데이터베이스에 프로그램의 테이블이 없습니다: %1"_s.arg(missing.join(u", "_s));
         }
         if (!ok)
             db.close();
