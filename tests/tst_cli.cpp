@@ -17,6 +17,40 @@ private slots:
         const auto result = runCli({u"--help"_s});
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.out.contains(u"init-db"_s), qPrintable(result.out));
+        QVERIFY2(result.out.contains(u"--members N (1 to 1000000)"_s), qPrintable(result.out));
+    }
+
+    // Refusals print the reason, and nothing else, on stderr.
+    void refusalsSayWhy_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        const QString members = u"--members needs a whole number from 1 to 1000000"_s;
+        QTest::newRow("no arguments") << QStringList() << u"usage: tavo-cli COMMAND"_s;
+        QTest::newRow("--members with a blank") << QStringList{u"demo"_s, u"--members"_s, u" 5"_s} << members;
+        QTest::newRow("--members with a plus") << QStringList{u"demo"_s, u"--members"_s, u"+5"_s} << members;
+        QTest::newRow("--members above the bound")
+            << QStringList{u"demo"_s, u"--members"_s, u"1000001"_s} << members;
+        QTest::newRow("--seed with a plus")
+            << QStringList{u"demo"_s, u"--seed"_s, u"+1"_s} << u"--seed needs a whole number"_s;
+        QTest::newRow("--facility with a blank")
+            << QStringList{u"batch"_s, u"--facility"_s, u"1 "_s, u"--insp"_s, u"1"_s, u"--step"_s, u"2"_s}
+            << u"--facility"_s;
+        QTest::newRow("empty --db") << QStringList{u"init-db"_s, u"--db"_s, QString()}
+                                    << u"the path given with --db is empty"_s;
+    }
+    void refusalsSayWhy()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, reason);
+        QTemporaryDir dir; // a default database would be made here, never in the build
+        const auto result = runCli(args, dir.path());
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.startsWith(reason), qPrintable(result.err));
+        QVERIFY2(!result.err.contains(u"QSql"_s) && !result.err.contains(u"QFSFileEngine"_s),
+                 qPrintable(result.err));
+        QVERIFY2(result.out.isEmpty(), qPrintable(result.out));
+        QVERIFY(QDir(dir.path()).isEmpty());
     }
 
     void unknownCommandOrOptionIsRefused()

@@ -1,11 +1,16 @@
 // Files in and out that damage cannot spread through: templates that are
 // damaged or hostile are refused whole, written texts stay within what a
 // workbook can hold. Every damaged file is made here from the built template.
+#include "common/AtomicFile.h"
 #include "export/XlsxCellText.h"
 #include "export/XlsxPackage.h"
 #include "export/XlsxTemplate.h"
+#include "reports/ReportEngine.h"
+#include "support/Fixtures.h"
+#include "support/TestDb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,8 +18,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QPrinter>
 #include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <functional>
 #include <zip.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -46,8 +60,8 @@ QString pythonPath()
 
 // --- making damaged packages ---------------------------------------------------
 
-// The package with the named parts replaced or added, written by libzip.
-QByteArray withParts(const QByteArray& package, const QList<std::pair<QByteArray, QByteArray>>& parts)
+// The package as libzip writes it after change() edited it.
+QByteArray rewritten(const QByteArray& package, const std::function<void(zip_t*)>& change)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -59,12 +73,7 @@ QByteArray withParts(const QByteArray& package, const QList<std::pair<QByteArray
     zip_t* archive = zip_open_from_source(buffer, 0, &error);
     if (!archive)
         qFatal("cannot open the package: %s", zip_error_strerror(&error));
-    for (const auto& [name, content] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, content.constData(),
-                                                 zip_uint64_t(content.size()), 0);
-        if (zip_file_add(archive, name.constData(), source, ZIP_FL_OVERWRITE) < 0)
-            qFatal("cannot add %s: %s", name.constData(), zip_strerror(archive));
-    }
+    change(archive);
     if (zip_close(archive) != 0)
         qFatal("cannot write the package: %s", zip_strerror(archive));
     QByteArray out;
@@ -77,6 +86,74 @@ QByteArray withParts(const QByteArray& package, const QList<std::pair<QByteArray
     zip_source_free(buffer);
     zip_error_fini(&error);
     return out;
+}
+
+void addPart(zip_t* archive, const char* name, zip_source_t* source)
+{
+    if (!source || zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) < 0)
+        qFatal("cannot add %s: %s", name, zip_strerror(archive));
+}
+
+// The package with the named parts replaced or added.
+QByteArray withParts(const QByteArray& package, const QList<std::pair<QByteArray, QByteArray>>& parts)
+{
+    return rewritten(package, [&parts](zip_t* archive) {
+        for (const auto& [name, content] : parts)
+            addPart(archive, name.constData(),
+                    zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0));
+    });
+}
+
+// "<a>", blanks and "</a>" of the given size, made while libzip compresses
+// it, so that the test itself never holds the part (a child process would
+// inherit the memory peak of the test, and the peaks of the runs are measured).
+struct BlankPart
+{
+    qint64 size = 0;
+    qint64 at = 0;
+};
+
+zip_int64_t readBlankPart(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* part = static_cast<BlankPart*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        part->at = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        auto* out = static_cast<char*>(data);
+        const qint64 n = std::min<qint64>(qint64(length), part->size - part->at);
+        for (qint64 i = 0; i < n; ++i) {
+            const qint64 p = part->at + i;
+            out[i] = p < 3 ? "<a>"[p] : p >= part->size - 4 ? "</a>"[p - (part->size - 4)] : ' ';
+        }
+        part->at += n;
+        return n;
+    }
+    case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->size = zip_uint64_t(part->size);
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_FREE, -1);
+    default:
+        return -1;
+    }
+}
+
+QByteArray withBlankPart(const QByteArray& package, const char* name, qint64 size)
+{
+    BlankPart part{size, 0};
+    return rewritten(package, [&](zip_t* archive) {
+        addPart(archive, name, zip_source_function(archive, readBlankPart, &part));
+    });
 }
 
 QByteArray partOf(const QByteArray& package, const char* name)
@@ -178,6 +255,142 @@ QByteArray deepSheet(const QByteArray& package, int depth)
     return sheet;
 }
 
+
+QByteArray withTail(const QByteArray& package, const char* part, const QByteArray& tail)
+{
+    return withParts(package, {{part, partOf(package, part) + tail}});
+}
+
+// The crafted templates of the corpus: damage of every kind a file meets on
+// its way, spread over the whole package. Each case is a template path.
+QList<std::pair<QString, QString>> craftCorpus(const QByteArray& t, const QDir& dir)
+{
+    QList<std::pair<QString, QString>> cases;
+    auto add = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(u"case%1.xlsx"_s.arg(cases.size() + 1));
+        if (!writeFile(path, bytes))
+            qFatal("cannot write %s", qPrintable(path));
+        cases.append({name, path});
+    };
+    const qsizetype size = t.size();
+    for (int i = 0; i < 19; ++i) {
+        const qsizetype at = (2 * i + 1) * size / 38;
+        QByteArray flipped = t;
+        flipped[at] = char(flipped[at] ^ 0xFF);
+        add(u"byte %1 flipped"_s.arg(at), flipped);
+    }
+    for (const qsizetype length : {qsizetype(0), qsizetype(1), qsizetype(22), size / 10, size / 2,
+                                   size * 9 / 10, size - 22, size - 1})
+        add(u"cut to %1 bytes"_s.arg(length), t.left(length));
+
+    const QByteArray sheet = "xl/worksheets/sheet1.xml";
+    add(u"sheet declares 4 GB"_s, withDeclaredSize(t, sheet, 0xFFFFFFF0u));
+    add(u"sheet declares 100 bytes"_s, withDeclaredSize(t, sheet, 100));
+    add(u"sheet declares 10 bytes more"_s,
+        withDeclaredSize(t, sheet, quint32(partOf(t, sheet).size() + 10)));
+    add(u"theme declares 0 bytes"_s, withDeclaredSize(t, "xl/theme/theme1.xml", 0));
+    {
+        QByteArray lie = t;
+        const EntryAt at = entryOf(lie, "xl/sharedStrings.xml");
+        setLe32(lie, at.central + 20, le32(lie, at.central + 20) + 1000);
+        add(u"shared strings declare 1000 compressed bytes more"_s, lie);
+    }
+    {
+        QByteArray lie = t;
+        const EntryAt at = entryOf(lie, "xl/styles.xml");
+        setLe32(lie, at.local + 22, 0x7FFFFFFF);
+        add(u"local header of the styles declares 2 GB"_s, lie);
+    }
+    {
+        QByteArray lie = t;
+        const qsizetype end = lie.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        lie[end + 10] = char(lie[end + 10] + 5);
+        lie[end + 8] = char(lie[end + 8] + 5);
+        add(u"directory counts 5 parts more"_s, lie);
+    }
+    {
+        QByteArray lie = t;
+        const qsizetype end = lie.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        setLe32(lie, end + 16, le32(lie, end + 16) - 7);
+        add(u"directory offset 7 bytes off"_s, lie);
+    }
+
+    add(u"200,000 elements nested in sheetData"_s, withParts(t, {{sheet, deepSheet(t, 200000)}}));
+    add(u"65 levels in a sheet"_s, withParts(t, {{sheet, deepSheet(t, 62)}}));
+    add(u"100,000 levels in the theme"_s,
+        withParts(t, {{"xl/theme/theme1.xml", nested("<a:t>", "</a:t>", 100000)}}));
+    add(u"1,000,000 levels in the shared strings"_s,
+        withParts(t, {{"xl/sharedStrings.xml", nested("<sst>", "</sst>", 1000000)}}));
+
+    add(u"text after the shared strings"_s, withTail(t, "xl/sharedStrings.xml", "trailing text"));
+    add(u"binary bytes after the styles"_s,
+        withTail(t, "xl/styles.xml", QByteArray("\x00\xFF\x13\x88<\x01", 6)));
+    add(u"second root after the theme"_s, withTail(t, "xl/theme/theme1.xml", "<a:theme/>"));
+    add(u"comment and text after the workbook"_s,
+        withTail(t, "xl/workbook.xml", "<!-- note --> and more"));
+    add(u"1000 bytes after the package"_s, t + QByteArray(1000, 'g'));
+
+    const QByteArray huge = withBlankPart(t, "xl/theme/theme1.xml", 101 * 1024 * 1024);
+    add(u"part of 101 MB"_s, huge);
+    add(u"part of 101 MB declaring 7 KB"_s, withDeclaredSize(huge, "xl/theme/theme1.xml", 7000));
+
+    cases.append({u"a folder"_s, dir.path()});
+    cases.append({u"a missing file"_s, dir.filePath(u"missing.xlsx"_s)});
+#ifdef Q_OS_UNIX
+    const QString fifo = dir.filePath(u"fifo.xlsx"_s);
+    if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0)
+        cases.append({u"a FIFO"_s, fifo});
+    cases.append({u"/dev/zero"_s, u"/dev/zero"_s});
+    const QString link = dir.filePath(u"zero.xlsx"_s);
+    if (QFile::link(u"/dev/zero"_s, link))
+        cases.append({u"a link to /dev/zero"_s, link});
+#endif
+    return cases;
+}
+
+// The largest resident memory of any child process waited for so far, in MB.
+double childPeakMegabytes()
+{
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) == 0)
+        return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+#endif
+    return -1;
+}
+
+// Every workbook, checked by independent readers: the zip CRCs, every XML
+// part with Python's strict parser, the whole workbook with openpyxl.
+// Returns the damaged ones with the reason.
+QStringList damagedWorkbooks(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return {};
+    QProcess python;
+    python.start(pythonPath(), QStringList{u"-c"_s, QString::fromUtf8(R"PY(
+import sys, zipfile, xml.etree.ElementTree as ET, openpyxl
+for path in sys.argv[1:]:
+    try:
+        with zipfile.ZipFile(path) as z:
+            bad = z.testzip()
+            if bad:
+                raise ValueError('bad CRC in ' + bad)
+            for name in z.namelist():
+                if name.endswith('.xml') or name.endswith('.rels'):
+                    ET.fromstring(z.read(name))
+        openpyxl.load_workbook(path)
+    except Exception as e:
+        print(path + ': ' + repr(e))
+)PY")} + paths);
+    if (!python.waitForFinished(300000) || python.exitCode() != 0)
+        return {u"the checker failed: "_s + QString::fromUtf8(python.readAllStandardError())};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 } // namespace
 
 class TestDamagedFiles : public QObject
@@ -191,6 +404,69 @@ private slots:
     {
         m_template = readFile(templatePath());
         QVERIFY2(!m_template.isEmpty(), qPrintable(templatePath()));
+    }
+
+    // The crafted corpus through tavo-cli, each run bounded by a time-out so
+    // that a hang is counted, never waited for.
+    void craftedTemplateCorpus()
+    {
+        tavo::test::ScratchDb scratch(u"sqlite"_s);
+        const auto f = tavo::test::insertSampleFacility(scratch.db());
+        QTemporaryDir work;
+        QVERIFY(QDir().mkpath(work.filePath(u"templates"_s)));
+        auto cases = craftCorpus(m_template, QDir(work.filePath(u"templates"_s)));
+        const qsizetype crafted = cases.size();
+        // The intact template, as a control: written, and read by the checker.
+        const QString intact = work.filePath(u"templates/intact.xlsx"_s);
+        QVERIFY(writeFile(intact, m_template));
+        cases.append({u"the intact template"_s, intact});
+        int crashes = 0, hangs = 0, refused = 0;
+        QStringList written, failures;
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const auto& [name, path] = cases[i];
+            const QString outDir = work.filePath(u"out%1"_s.arg(i + 1));
+            QVERIFY(QDir().mkpath(outDir));
+            const QString out = QDir(outDir).filePath(u"result.xlsx"_s);
+            QProcess cli;
+            cli.start(QString::fromUtf8(TAVO_CLI_PATH),
+                      {u"export"_s, u"--facility"_s, QString::number(f.facilityId), u"--insp"_s,
+                       QString::number(f.inspectionTimes.at(1)), u"--out"_s, out, u"--template"_s,
+                       path, u"--db"_s, scratch.sqlitePath()});
+            if (!cli.waitForFinished(30000)) {
+                cli.kill();
+                cli.waitForFinished();
+                ++hangs;
+                failures << name + u": still running after 30 s"_s;
+                continue;
+            }
+            const QString err = QString::fromUtf8(cli.readAllStandardError());
+            if (cli.exitStatus() != QProcess::NormalExit) {
+                ++crashes;
+                failures << name + u": crashed"_s;
+            } else if (cli.exitCode() == 0) {
+                written << out;
+                if (filesIn(outDir) != QStringList{u"result.xlsx"_s})
+                    failures << name + u": left "_s + filesIn(outDir).join(u", "_s);
+            } else {
+                ++refused;
+                if (cli.exitCode() != 2 || !err.startsWith(u"엑셀 내보내기가 중단되었습니다\n"_s))
+                    failures << name + u": exit %1 with "_s.arg(cli.exitCode()) + err;
+                if (!filesIn(outDir).isEmpty())
+                    failures << name + u": a refused export left "_s + filesIn(outDir).join(u", "_s);
+            }
+        }
+        const double peak = childPeakMegabytes();
+        const QStringList damaged = damagedWorkbooks(written);
+        failures += damaged;
+        qInfo("crafted templates: %lld and the intact one; refused: %d, written: %lld",
+              qlonglong(crafted), refused, qlonglong(written.size()));
+        qInfo("crashes: %d, hangs: %d, damaged outputs: %lld, peak memory of a run: %.0f MB",
+              crashes, hangs, qlonglong(damaged.size()), peak);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+        QVERIFY(written.contains(QDir(work.filePath(u"out%1"_s.arg(cases.size()))).filePath(u"result.xlsx"_s)));
+        QVERIFY(refused > crafted / 2); // the corpus is damaged, not mostly intact
+        if (peak >= 0)
+            QVERIFY2(peak < 200, qPrintable(u"%1 MB"_s.arg(peak)));
     }
 
     // Each damage that once crashed the export, hung it, took the machine's
@@ -236,8 +512,7 @@ private slots:
             << withDeclaredSize(t, sheet, quint32(partOf(t, sheet).size() + 10))
             << u"xl/worksheets/sheet1.xml is damaged"_s;
 
-        const QByteArray blanks = "<a>" + QByteArray(101 * 1024 * 1024, ' ') + "</a>";
-        const QByteArray huge = withParts(t, {{"xl/theme/theme1.xml", blanks}});
+        const QByteArray huge = withBlankPart(t, "xl/theme/theme1.xml", 101 * 1024 * 1024);
         QTest::newRow("part of 101 MB") << huge << u"more than the 100 MB a part may hold"_s;
         QTest::newRow("part of 101 MB declaring 7 KB")
             << withDeclaredSize(huge, "xl/theme/theme1.xml", 7000)
@@ -269,6 +544,93 @@ private slots:
         QVERIFY(writeFile(copy, m_template));
         tavo::XlsxTemplate book(copy); // the template itself passes every check
         QCOMPARE(book.sheetCount(), 6);
+    }
+
+    void atomicWritesKeepThePreviousFile_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("complete") << QByteArray("new content") << true;
+        QTest::newRow("failed halfway") << QByteArray("new con") << false;
+    }
+    void atomicWritesKeepThePreviousFile()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(bool, succeeds);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"target.pdf"_s);
+        QVERIFY(writeFile(path, "previous content"));
+        QString error;
+        const bool ok = tavo::writeFileAtomically(
+            path,
+            [&](QIODevice& device) {
+                return device.write(written) == written.size() && succeeds;
+            },
+            &error);
+        QCOMPARE(ok, succeeds);
+        QCOMPARE(error.isEmpty(), succeeds);
+        QCOMPARE(readFile(path), succeeds ? written : QByteArray("previous content"));
+        QCOMPARE(filesIn(dir.path()), QStringList{u"target.pdf"_s});
+    }
+
+    // Printing to a PDF file from the print dialog goes the same way.
+    void printingToAPdfFileKeepsThePreviousFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"printed.pdf"_s);
+        QVERIFY(writeFile(path, "previous content"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        QString error;
+        QVERIFY(!tavo::printReports({}, printer, &error)); // nothing to draw: a failure
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFile(path), QByteArray("previous content"));
+        QCOMPARE(filesIn(dir.path()), QStringList{u"printed.pdf"_s});
+    }
+
+    // Reports killed at moments spread over a whole run: the PDF of that name
+    // is always the earlier one or a complete new one, and nothing else is left.
+    void interruptedReportsKeepThePreviousPdf()
+    {
+        tavo::test::ScratchDb scratch(u"sqlite"_s);
+        const auto f = tavo::test::insertSampleFacility(scratch.db());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(u"table.pdf"_s);
+        const QStringList args{u"report"_s, u"--facility"_s, QString::number(f.facilityId),
+                               u"--insp"_s, QString::number(f.inspectionTimes.at(1)),
+                               u"--level"_s, u"3"_s, u"--node"_s,
+                               QString::number(f.individualMembers.at(0)), u"--out"_s, pdf,
+                               u"--db"_s, scratch.sqlitePath()};
+        QElapsedTimer clock;
+        clock.start();
+        const auto first = tavo::test::runCli(args);
+        const qint64 runMs = clock.elapsed();
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        const QByteArray previous = readFile(pdf);
+        QVERIFY(previous.startsWith("%PDF") && previous.trimmed().endsWith("%%EOF"));
+
+        const int runs = 30;
+        int lost = 0, replaced = 0;
+        for (int i = 0; i < runs; ++i) {
+            QProcess cli;
+            cli.start(QString::fromUtf8(TAVO_CLI_PATH), args);
+            QVERIFY(cli.waitForStarted());
+            QThread::msleep(quint64(runMs * i / runs));
+            cli.kill();
+            cli.waitForFinished();
+            const QByteArray now = readFile(pdf);
+            if (now != previous) {
+                if (now.startsWith("%PDF") && now.trimmed().endsWith("%%EOF"))
+                    ++replaced;
+                else
+                    ++lost;
+            }
+            QCOMPARE(filesIn(dir.path()), QStringList{u"table.pdf"_s});
+        }
+        qInfo("interrupted reports: %d, previous PDF lost: %d, replaced by a complete one: %d", runs,
+              lost, replaced);
+        QCOMPARE(lost, 0);
     }
 
     // What a spreadsheet program reads back from a written text: the cell's
@@ -330,5 +692,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDamagedFiles)
+QTEST_MAIN(TestDamagedFiles)
 #include "tst_damagedfiles.moc"

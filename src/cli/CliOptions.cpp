@@ -4,10 +4,25 @@ using namespace Qt::StringLiterals;
 
 namespace tavo::cli {
 
+bool isWholeNumber(const QString& text, bool allowMinus)
+{
+    // Digits only: Qt's own conversion would also take blanks around the
+    // number and a leading "+".
+    const qsizetype first = allowMinus && text.startsWith(u'-') ? 1 : 0;
+    if (text.size() == first)
+        return false;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+    }
+    return true;
+}
+
 bool CliOptions::intValue(const QString& name, int& out) const
 {
+    const QString text = values.value(name);
     bool ok = false;
-    const int v = values.value(name).toInt(&ok);
+    const int v = isWholeNumber(text, true) ? text.toInt(&ok) : 0;
     if (ok)
         out = v;
     return ok;

@@ -21,9 +21,13 @@ struct CliOptions
     {
         return values.value(name, fallback);
     }
-    // The integer value of an option; false when missing or not a number.
+    // The integer value of an option; false when missing, not a number
+    // written in digits (with a leading "-" at most) or out of range.
     bool intValue(const QString& name, int& out) const;
 };
+
+// True when text is a number in digits alone, with a leading "-" when allowMinus.
+bool isWholeNumber(const QString& text, bool allowMinus);
 
 struct OptionSet
 {

@@ -108,8 +108,9 @@ int report(const CliOptions& options)
         if (prepared.empty())
             return Refused;
         int pages = 0;
-        if (!writeReportPdf(prepared.list(), args.out, &pages)) {
-            err() << u"cannot write %1"_s.arg(args.out) << Qt::endl;
+        QString error;
+        if (!writeReportPdf(prepared.list(), args.out, &pages, &error)) {
+            err() << error << Qt::endl;
             return Error;
         }
         out() << u"%1 (%2 pages)"_s.arg(args.out).arg(pages) << Qt::endl;

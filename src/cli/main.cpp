@@ -10,14 +10,14 @@ using namespace tavo::cli;
 
 namespace {
 
-void printHelp()
+void printHelp(QTextStream& out)
 {
-    out() << u"usage: tavo-cli COMMAND [options]"_s << Qt::endl << Qt::endl << u"commands:"_s << Qt::endl;
+    out << u"usage: tavo-cli COMMAND [options]"_s << Qt::endl << Qt::endl << u"commands:"_s << Qt::endl;
     for (const Command& command : commands())
-        out() << u"  "_s << command.usage << Qt::endl << u"      "_s << command.summary << Qt::endl;
-    out() << Qt::endl
-          << u"Every command takes --db PATH (default Dbase/TAVODB.db) or --server."_s << Qt::endl
-          << u"Exit codes: 0 done, 1 refused, 2 error."_s << Qt::endl;
+        out << u"  "_s << command.usage << Qt::endl << u"      "_s << command.summary << Qt::endl;
+    out << Qt::endl
+        << u"Every command takes --db PATH (default Dbase/TAVODB.db) or --server."_s << Qt::endl
+        << u"Exit codes: 0 done, 1 refused, 2 error."_s << Qt::endl;
 }
 
 } // namespace
@@ -52,7 +52,8 @@ int main(int argc, char* argv[])
 
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == u"--help"_s || args.first() == u"-h"_s || args.first() == u"help"_s) {
-        printHelp();
+        // Asked for, the usage is the output; without a command it is a refusal.
+        printHelp(args.isEmpty() ? err() : out());
         return args.isEmpty() ? Refused : Done;
     }
     const QString name = args.takeFirst();
@@ -66,6 +67,10 @@ int main(int argc, char* argv[])
             err() << error << Qt::endl << u"usage: tavo-cli "_s << command.usage << Qt::endl;
             return Refused;
         }
+        if (options.values.contains(u"db"_s) && options.value(u"db"_s).isEmpty()) {
+            err() << u"the path given with --db is empty"_s << Qt::endl;
+            return Refused;
+        }
         if (options.values.contains(u"db"_s) && options.flags.contains(u"server"_s)) {
             err() << u"--db and --server exclude each other"_s << Qt::endl;
             return Refused;
@@ -73,6 +78,6 @@ int main(int argc, char* argv[])
         return command.run(options);
     }
     err() << u"unknown command: %1"_s.arg(name) << Qt::endl;
-    printHelp();
+    printHelp(err());
     return Refused;
 }

@@ -1,10 +1,9 @@
 #include "export/XlsxTemplate.h"
 
+#include "common/AtomicFile.h"
 #include "export/XlsxCellText.h"
 #include "export/XlsxPackage.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -1545,11 +1544,10 @@ QByteArray XlsxTemplate::toBytes() const
 void XlsxTemplate::save(const QString& path) const
 {
     const QByteArray bytes = toBytes();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw XlsxError(u"cannot write %1: %2"_s.arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw XlsxError(u"cannot write %1: %2"_s.arg(path, file.errorString()));
+    QString error;
+    if (!writeFileAtomically(
+            path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, &error))
+        throw XlsxError(error);
 }
 
 } // namespace tavo

@@ -11,6 +11,7 @@
 #include "evaluation/Step5PageWidget.h"
 #include "evaluation/Step6PageWidget.h"
 
+#include <QDir>
 #include <QPageLayout>
 #include <QAction>
 #include <QPrintPreviewDialog>
@@ -119,7 +120,14 @@ void showPrintPreview(const std::vector<Report*>& reports, QWidget* parent)
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(u"인쇄 미리보기"_s);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&reports](QPrinter* target) { renderReports(reports, *target); });
+                     [&reports](QPrinter* target) {
+                         QString error;
+                         if (!printReports(reports, *target, &error) && !error.isEmpty()) {
+                             qWarning("%s", qPrintable(error));
+                             Messages::error(u"파일을 저장할 수 없습니다.\r\n"_s +
+                                             QDir::toNativeSeparators(target->outputFileName()));
+                         }
+                     });
     // Opened maximised at the page's width, so a page reads at once.
     // Through the dialog's own action, so that its tool bar shows the mode.
     if (auto* fitWidth = preview.findChild<QAction*>(u"fitWidthAction"_s))

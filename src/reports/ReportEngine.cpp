@@ -1,5 +1,6 @@
 #include "reports/ReportEngine.h"
 
+#include "common/AtomicFile.h"
 #include "common/NumberFormat.h"
 #include "db/SqlStatement.h"
 
@@ -7,11 +8,13 @@
 #include <QFont>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTextLayout>
+#include <QPrinter>
 
 #include <algorithm>
 #include <cmath>
@@ -698,22 +701,35 @@ int renderReports(const std::vector<Report*>& reports, QPagedPaintDevice& device
     return ReportPages(reports).render(device, numbering);
 }
 
-bool writeReportPdf(const std::vector<Report*>& reports, const QString& path, int* pages)
+bool writeReportPdf(const std::vector<Report*>& reports, const QString& path, int* pages,
+                    QString* error)
 {
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            return false;
-    }
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setCreator(u"TAVO"_s);
-    const int drawn = renderReports(reports, writer);
+    // Drawn into a temporary file that replaces path only when complete: an
+    // earlier PDF of that name survives a failure or an interrupted run.
+    int drawn = 0;
+    const bool written = writeFileAtomically(
+        path,
+        [&](QIODevice& device) {
+            QPdfWriter writer(&device);
+            writer.setResolution(600);
+            writer.setCreator(u"TAVO"_s);
+            drawn = renderReports(reports, writer);
+            return drawn > 0;
+        },
+        error);
     if (pages)
         *pages = drawn;
-    if (drawn == 0)
-        QFile::remove(path);
-    return drawn > 0;
+    return written;
+}
+
+bool printReports(const std::vector<Report*>& reports, QPrinter& printer, QString* fileError)
+{
+    // The print dialog's "print to file" writes a PDF; the preview paints on
+    // a picture engine and real printers on their own.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
+        printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf)
+        return writeReportPdf(reports, printer.outputFileName(), nullptr, fileError);
+    return renderReports(reports, printer) > 0;
 }
 
 } // namespace tavo

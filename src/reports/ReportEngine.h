@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPrinter;
 
 namespace tavo {
 
@@ -284,7 +285,16 @@ private:
 int renderReports(const std::vector<Report*>& reports, QPagedPaintDevice& device,
                   const PageNumbering& numbering = {});
 
-// Writes the reports into a PDF file. False when the file cannot be written.
-bool writeReportPdf(const std::vector<Report*>& reports, const QString& path, int* pages = nullptr);
+// Writes the reports into a PDF file, which appears complete or not at all
+// (writeFileAtomically). False with the reason in *error when it cannot be
+// written or no page was drawn.
+bool writeReportPdf(const std::vector<Report*>& reports, const QString& path,
+                    int* pages = nullptr, QString* error = nullptr);
+
+// Prints the reports on printer; a printer set to write a PDF file writes it
+// through writeReportPdf. False when nothing was printed; when that PDF file
+// could not be written, with the reason in *fileError.
+bool printReports(const std::vector<Report*>& reports, QPrinter& printer,
+                  QString* fileError = nullptr);
 
 } // namespace tavo

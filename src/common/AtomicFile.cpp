@@ -1,0 +1,36 @@
+#include "common/AtomicFile.h"
+
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace tavo {
+
+bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
+                         QString* error)
+{
+    // QSaveFile writes beside the target and renames over it on commit; where
+    // the system allows, the temporary file has no name until then, so that
+    // even a killed process leaves nothing behind.
+    QSaveFile file(path);
+    auto fail = [&](const QString& reason) {
+        file.cancelWriting();
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(u"cannot write %1: %2"_s.arg(path, file.errorString()));
+    if (!write(file))
+        return fail(file.error() != QFileDevice::NoError
+                        ? u"cannot write %1: %2"_s.arg(path, file.errorString())
+                        : u"%1 was not written"_s.arg(path));
+    if (!file.commit()) {
+        if (error)
+            *error = u"cannot write %1: %2"_s.arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace tavo

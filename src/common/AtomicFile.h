@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+#include <functional>
+
+namespace tavo {
+
+// Writes a file whole or not at all. write() fills a temporary file in the
+// folder of path; the temporary file replaces path only when write() returns
+// true and every byte was written. On any failure, or when the program is
+// stopped halfway, path keeps what it held before and no temporary file is
+// left behind. Returns false with the reason in *error.
+bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
+                         QString* error = nullptr);
+
+} // namespace tavo
