@@ -2,11 +2,13 @@
 // damaged or hostile are refused whole, written texts stay within what a
 // workbook can hold. Every damaged file is made here from the built template.
 #include "common/AtomicFile.h"
+#include "export/ExcelExportUi.h"
 #include "export/XlsxCellText.h"
 #include "export/XlsxPackage.h"
 #include "export/XlsxTemplate.h"
 #include "reports/ReportEngine.h"
 #include "support/Fixtures.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -530,6 +532,27 @@ private slots:
         } catch (const tavo::XlsxError& e) {
             QVERIFY2(e.text().contains(reason), qPrintable(e.text()));
         }
+    }
+
+    // In the program, a refused template is named with its reason.
+    void refusedTemplateIsShownWithItsReason()
+    {
+        tavo::test::ScratchDb scratch(u"sqlite"_s);
+        const auto f = tavo::test::insertSampleFacility(scratch.db());
+        QTemporaryDir work; // the working folder holds Dbase/Template.xlsx
+        QVERIFY(QDir().mkpath(work.filePath(u"Dbase"_s)));
+        QVERIFY(writeFile(work.filePath(u"Dbase/Template.xlsx"_s),
+                          withParts(m_template, {{"xl/worksheets/sheet1.xml", deepSheet(m_template, 1000)}})));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        tavo::test::ScriptedMessages messages;
+        const QString written = tavo::exportWorkspaceToExcel(
+            nullptr, scratch.db(), f.facilityId, f.inspectionTimes.at(1), u"시험댐"_s, u"점검"_s);
+        QDir::setCurrent(previous);
+        QVERIFY(written.isEmpty());
+        QVERIFY2(messages.lastText().startsWith(u"엑셀 내보내기가 중단되었습니다\r\n"_s) &&
+                     messages.lastText().contains(u"deeper than 64 levels"_s),
+                 qPrintable(messages.lastText()));
     }
 
     void onlyRegularFilesAreRead()

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -530,7 +531,14 @@ ExcelExportResult exportEvaluation(const QSqlDatabase& db, int facilityId, int i
             throw XlsxError(u"no file to write"_s);
         if (sameFile(templatePath, options.outputPath))
             throw XlsxError(u"the workbook would replace its template %1"_s.arg(templatePath));
-        XlsxTemplate book(templatePath);
+        std::unique_ptr<XlsxTemplate> opened;
+        try {
+            opened = std::make_unique<XlsxTemplate>(templatePath);
+        } catch (const XlsxError&) {
+            result.templateRefused = true;
+            throw;
+        }
+        XlsxTemplate& book = *opened;
         {
             Exporter exporter(db, book, inspTimeId, options.progress);
             exporter.run(facilityId);

@@ -41,6 +41,9 @@ struct ExcelExportResult
 {
     ExcelExportStatus status = ExcelExportStatus::Failed;
     QString reason; // what went wrong, for logs; the user sees excelExportAbortedMessage()
+    // The template itself was refused (damaged, too large, not a file): the
+    // user is shown the reason too, since only they can mend the template.
+    bool templateRefused = false;
     // Cells of each sheet of the written workbook, by kind (for measurements).
     std::array<qint64, 6> textCells{};
     std::array<qint64, 6> numberCells{};

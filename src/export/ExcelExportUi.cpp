@@ -65,7 +65,9 @@ QString exportWorkspaceToExcel(QWidget* parent, const QSqlDatabase& db, int faci
     if (!result.ok()) {
         if (!result.reason.isEmpty())
             qWarning("Excel export: %s", qPrintable(result.reason));
-        Messages::error(excelExportAbortedMessage());
+        Messages::error(result.templateRefused
+                            ? excelExportAbortedMessage() + u"\r\n"_s + result.reason
+                            : excelExportAbortedMessage());
         return {};
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
