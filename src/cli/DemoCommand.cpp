@@ -51,7 +51,8 @@ int runDemo(const CliOptions& options)
 void addDemoCommand(std::vector<Command>& list)
 {
     list.push_back({u"demo"_s,
-                    u"demo [--db PATH | --server] [--members N (1 to 1000000)] [--seed S]"_s,
+                    u"demo [--db PATH | --server] [--members N (1 to %1)] [--seed S]"_s.arg(
+                        MaxDemoMembers),
                     u"adds a demonstration dam with inspection times, defect types and defects; "
                     "prints its facility id"_s,
                     {{u"db"_s, u"members"_s, u"seed"_s}, {u"server"_s}},

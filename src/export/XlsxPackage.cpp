@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <pugixml.hpp>
 #include <string_view>
@@ -111,7 +112,7 @@ QByteArray readPackageFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw XlsxError(u"cannot read %1: %2"_s.arg(path, file.errorString()));
     // The file may have grown since it was looked at: never read past the limit.
-    QByteArray bytes = file.read(XlsxLimits::MaxFileSize + 1);
+    QByteArray bytes = file.read(std::min(file.size(), XlsxLimits::MaxFileSize) + 1);
     if (bytes.size() > XlsxLimits::MaxFileSize)
         throw XlsxError(u"%1 is larger than the %2 MB a workbook may have"_s.arg(
             path, megabytes(XlsxLimits::MaxFileSize)));
