@@ -11,6 +11,7 @@ packages=(
   postgresql fonts-nanum qt6-translations-l10n
   python3-openpyxl poppler-utils
   xvfb xauth ccache
+  dpkg-dev desktop-file-utils
 )
 
 missing=()

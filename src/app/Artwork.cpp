@@ -309,6 +309,11 @@ QIcon programIcon()
     return makeIcon(programTile);
 }
 
+QImage programIconImage(int size)
+{
+    return render(size, programTile).toImage();
+}
+
 QImage aboutPicture()
 {
     QImage image(412, 208, QImage::Format_ARGB32_Premultiplied);

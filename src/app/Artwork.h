@@ -26,6 +26,8 @@ QIcon actionIcon(ActionIcon which);
 
 // The program's own icon: a dam on a blue tile.
 QIcon programIcon();
+// The same picture at size by size pixels, for the desktop's icon theme.
+QImage programIconImage(int size);
 
 // The about box picture at its natural size (412 by 208): the program's name
 // over a reservoir and a gravity dam.

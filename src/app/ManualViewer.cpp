@@ -1,10 +1,9 @@
 #include "app/ManualViewer.h"
 
 #include "app/Platform.h"
+#include "common/ProgramFiles.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -13,7 +12,7 @@ namespace tavo {
 
 QString defaultManualPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(u"Help/Manual.pdf"_s);
+    return programFile(u"Help/Manual.pdf"_s, u"Manual.pdf"_s);
 }
 
 bool showManual(const ManualViewer& viewer)

@@ -10,7 +10,8 @@ namespace tavo {
 // replace the reader check and the opener to see what would happen.
 struct ManualViewer
 {
-    // The PDF file; empty means Help/Manual.pdf in the folder of the executable.
+    // The PDF file; empty means Help/Manual.pdf in the folder of the executable,
+    // or the installed manual.
     QString path;
     std::function<bool()> readerAvailable; // empty: platform::pdfReaderInstalled
     std::function<bool(const QUrl&)> open; // empty: the desktop's default handler

@@ -10,11 +10,16 @@ namespace {
 
 const QCommandLineOption serverOption(u"server"_s, u"공유 서버 데이터베이스를 엽니다."_s);
 const QCommandLineOption dbOption(u"db"_s, u"이 데이터베이스 파일을 엽니다."_s, u"PATH"_s);
+const QCommandLineOption
+    userDataOption(u"user-data"_s,
+                   u"사용자 데이터 폴더(~/.local/share/TAVO)에서 작업합니다. 처음 쓸 때 "
+                   "데이터베이스와 예제 댐을 만듭니다."_s);
 
 void describeOptions(QCommandLineParser& parser)
 {
     parser.addOption(serverOption);
     parser.addOption(dbOption);
+    parser.addOption(userDataOption);
     parser.addHelpOption();
 }
 
@@ -30,6 +35,7 @@ QString ProgramOptions::parse(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty())
         return u"알 수 없는 인수입니다: %1"_s.arg(parser.positionalArguments().join(u' '));
     help = parser.isSet(u"help"_s);
+    userData = parser.isSet(userDataOption);
     const bool server = parser.isSet(serverOption);
     const bool file = parser.isSet(dbOption);
     if (server && file)

@@ -15,6 +15,8 @@ struct ProgramOptions
     // --server opens the server (kind 1), --db PATH that file (kind 0).
     std::optional<int> databaseKind;
     QString databasePath;
+    // --user-data: work in the user's data folder, as the desktop's menu starts it.
+    bool userData = false;
     bool help = false;
 
     // Reads arguments (the program's name first). Returns the error to show,

@@ -1,8 +1,10 @@
 #include "app/Artwork.h"
 #include "app/MainForm.h"
+#include "app/UserDataFolder.h"
 #include "common/Fonts.h"
 #include "common/KoreanLocale.h"
 #include "common/MessageBoxUi.h"
+#include "common/Settings.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -36,11 +38,25 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // The desktop's menu starts the program with --user-data; started otherwise
+    // it works in its working directory as it is.
+    QString firstStart;
+    if (environment.options.userData) {
+        tavo::DatabaseChoice database = tavo::loadDatabaseChoice(*environment.openSettings());
+        environment.options.applyTo(database);
+        if (!tavo::enterUserDataFolder(database, firstStart)) {
+            tavo::Messages::setSink(nullptr);
+            return 1;
+        }
+    }
+
     int result = 0;
     {
         TMainForm mainForm(std::move(environment));
         if (mainForm.start()) {
             mainForm.showMaximized();
+            if (!firstStart.isEmpty())
+                tavo::Messages::information(firstStart);
             result = app.exec();
         }
     }

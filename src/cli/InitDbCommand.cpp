@@ -1,11 +1,11 @@
 #include "cli/Commands.h"
 
 #include "common/Settings.h"
+#include "db/DatabaseFile.h"
 #include "db/DbError.h"
 #include "db/MdbDataModule.h"
 #include "db/Schema.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 
@@ -17,39 +17,17 @@ namespace {
 
 int initSqlite(const QString& path)
 {
-    const QFileInfo file(path);
-    if (file.exists()) {
+    if (QFileInfo::exists(path)) {
         err() << u"이미 있는 데이터베이스 파일입니다: %1"_s.arg(path) << Qt::endl;
         return Refused;
     }
-    if (!QDir().mkpath(file.absolutePath())) {
-        err() << u"폴더를 만들 수 없습니다: %1"_s.arg(file.absolutePath()) << Qt::endl;
+    QString error;
+    if (!createDatabaseFile(path, error)) {
+        err() << error << Qt::endl;
         return Error;
     }
-    const QString name = u"tavo-cli-init"_s;
-    int code = Done;
-    {
-        QString error;
-        QSqlDatabase db = TMdbDataModule::openSqlite(path, name, true, &error);
-        if (!db.isOpen()) {
-            err() << error << Qt::endl;
-            code = Error;
-        } else {
-            try {
-                createSchema(db);
-            } catch (const DbError& e) {
-                err() << e.text() << Qt::endl;
-                code = Error;
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (code != Done)
-        QFile::remove(path); // never leave a half-made database behind
-    else
-        out() << u"데이터베이스를 만들었습니다: %1"_s.arg(path) << Qt::endl;
-    return code;
+    out() << u"데이터베이스를 만들었습니다: %1"_s.arg(path) << Qt::endl;
+    return Done;
 }
 
 int initServer()
@@ -65,12 +43,14 @@ int initServer()
             err() << u"데이터베이스에 연결할 수 없습니다."_s << Qt::endl << error << Qt::endl;
             code = Error;
         } else if (missingTables(db).size() != qsizetype(schemaTables().size())) {
-            err() << u"서버 데이터베이스에 이미 테이블이 있습니다: %1"_s.arg(server.catalog) << Qt::endl;
+            err() << u"서버 데이터베이스에 이미 테이블이 있습니다: %1"_s.arg(server.catalog)
+                  << Qt::endl;
             code = Refused;
         } else {
             try {
                 createSchema(db);
-                out() << u"서버 데이터베이스에 테이블을 만들었습니다: %1"_s.arg(server.catalog) << Qt::endl;
+                out() << u"서버 데이터베이스에 테이블을 만들었습니다: %1"_s.arg(server.catalog)
+                      << Qt::endl;
             } catch (const DbError& e) {
                 err() << e.text() << Qt::endl;
                 code = Error;
@@ -86,13 +66,15 @@ int initServer()
 
 void addInitDbCommand(std::vector<Command>& list)
 {
-    list.push_back({u"init-db"_s, u"init-db [--db PATH | --server]"_s,
+    list.push_back({u"init-db"_s,
+                    u"init-db [--db PATH | --server]"_s,
                     u"creates an empty database with the program's tables"_s,
                     {{u"db"_s}, {u"server"_s}},
                     [](const CliOptions& options) {
                         if (options.flags.contains(u"server"_s))
                             return initServer();
-                        return initSqlite(options.value(u"db"_s, TMdbDataModule::defaultDatabasePath()));
+                        return initSqlite(
+                            options.value(u"db"_s, TMdbDataModule::defaultDatabasePath()));
                     }});
 }
 

@@ -1,13 +1,13 @@
 #include "export/ExcelExport.h"
 
 #include "common/NumberFormat.h"
+#include "common/ProgramFiles.h"
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
 #include "evaluation/Workspace.h"
 #include "export/ExcelConst.h"
 #include "export/XlsxTemplate.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QVariant>
@@ -31,8 +31,8 @@ QString defaultTemplatePath()
     const QString inWorkingDir = QDir::current().filePath(relative);
     if (QFileInfo::exists(inWorkingDir))
         return inWorkingDir;
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(relative);
-    return QFileInfo::exists(besideProgram) ? besideProgram : inWorkingDir;
+    const QString shipped = programFile(relative, u"Template.xlsx"_s);
+    return QFileInfo::exists(shipped) ? shipped : inWorkingDir;
 }
 
 QString exportFileName(const QString& damName, const QString& inspectionName,

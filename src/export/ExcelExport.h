@@ -12,8 +12,9 @@ namespace tavo {
 QString excelExportAbortedMessage();
 
 // Dbase/Template.xlsx below the working directory when it is there (the
-// project folder when ./run starts the program), otherwise the one in the
-// program's folder.
+// project folder when ./run starts the program, or a user's own copy in the
+// data folder), otherwise the one in the program's folder, otherwise the
+// installed one.
 QString defaultTemplatePath();
 
 // "<dam>_<inspection>_<yyyyMMdd_HHmmss>.xlsx", with every character that a

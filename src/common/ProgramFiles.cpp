@@ -1,0 +1,36 @@
+#include "common/ProgramFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+// The install rules set it from the installation's folders; this is their default.
+#ifndef TAVO_BIN_TO_DATA
+#define TAVO_BIN_TO_DATA "../share/tavo"
+#endif
+
+namespace tavo {
+
+QString installedDataFolder(const QString& programDir)
+{
+    return QDir::cleanPath(QDir(programDir).filePath(QString::fromUtf8(TAVO_BIN_TO_DATA)));
+}
+
+QString programFile(const QString& besideProgram, const QString& installedName,
+                    const QString& programDir)
+{
+    const QString beside = QDir(programDir).filePath(besideProgram);
+    if (QFileInfo(beside).isFile())
+        return beside;
+    const QString installed = QDir(installedDataFolder(programDir)).filePath(installedName);
+    return QFileInfo(installed).isFile() ? installed : beside;
+}
+
+QString programFile(const QString& besideProgram, const QString& installedName)
+{
+    return programFile(besideProgram, installedName, QCoreApplication::applicationDirPath());
+}
+
+} // namespace tavo

@@ -1,0 +1,537 @@
+#include "app/UserDataFolder.h"
+#include "common/ProgramFiles.h"
+#include "db/DatabaseFile.h"
+#include "db/DbError.h"
+#include "db/MdbDataModule.h"
+#include "db/Schema.h"
+#include "db/SqlStatement.h"
+#include "reference/InspTimes.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using tavo::test::runCli;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int facilityCount(const QString& databasePath)
+{
+    TMdbDataModule module;
+    module.setDatabasePath(databasePath);
+    if (!module.Connect(0))
+        return -1;
+    tavo::SqlStatement q(module.sharedConnection(), u"SELECT COUNT(*) AS CNT FROM FCLT_INFO"_s);
+    q.exec();
+    const int count = q.next() ? q.intValue(u"CNT"_s) : -1;
+    module.Disconnect(0);
+    return count;
+}
+
+const QString defaultDatabase = TMdbDataModule::defaultDatabasePath();
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString& program, const QStringList& args, const QString& workingDir = {})
+{
+    QProcess process;
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(program, args);
+    Run result;
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished();
+        result.err = u"did not finish: %1 %2"_s.arg(program, args.join(u' '));
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// The manual page as plain text: troff's escaped hyphens and font changes
+// taken out, so that "\-\-db" reads "--db".
+QString manPageText()
+{
+    QString page =
+        QString::fromUtf8(readFile(QStringLiteral(TAVO_SOURCE_DIR "/docs/man/tavo-cli.1")));
+    page.replace(u"\\-"_s, u"-"_s);
+    page.remove(QRegularExpression(u"\\\\f[BIRP]"_s));
+    return page;
+}
+
+// The lines of one section (".SH NAME" up to the next ".SH").
+QStringList sectionLines(const QString& page, const QString& name)
+{
+    QStringList lines;
+    bool inside = false;
+    for (const QString& line : page.split(u'\n')) {
+        if (line.startsWith(u".SH "_s))
+            inside = line.mid(4).trimmed() == name;
+        else if (inside)
+            lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+private slots:
+    void programFilesAreFoundBesideTheProgramThenInstalled_data();
+    void programFilesAreFoundBesideTheProgramThenInstalled();
+    void createdDatabaseFileIsCompleteOrAbsent();
+    void firstStartMakesTheUserDataFolderWithTheDemonstrationDam();
+    void laterStartsLeaveTheUserDataUntouched();
+    void userDataFolderThatCannotBeMadeIsReported();
+    void onlyADatabaseFileNamedRelativeIsPrepared_data();
+    void onlyADatabaseFileNamedRelativeIsPrepared();
+    void userDataFolderFollowsXdgDataHome();
+    void manPageDescribesEveryCommandOptionAndExitCode();
+
+    void packageHoldsTheInstalledFiles_data();
+    void packageHoldsTheInstalledFiles();
+    void packageInstallsOnlyTheTwoPrograms();
+    void packageDependsOnWhatTheProgramNeeds_data();
+    void packageDependsOnWhatTheProgramNeeds();
+    void installedIconsHaveTheirSizes();
+    void installedCliWorksWithTheInstalledTemplate();
+    void desktopEntryIsValidAndStartsInTheUserDataFolder();
+
+private:
+    // Builds the Debian package once and extracts it; false (with the reason
+    // reported) when that fails.
+    bool package();
+
+    QTemporaryDir m_packageDir;
+    QString m_deb;
+    QString m_root; // the extracted package
+    QString m_contents;
+    QString m_packageFailure;
+    bool m_packageTried = false;
+};
+
+void TestInstall::programFilesAreFoundBesideTheProgramThenInstalled_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("build folder") << true << false << u"bin/Help/Manual.pdf"_s;
+    QTest::newRow("build folder first") << true << true << u"bin/Help/Manual.pdf"_s;
+    QTest::newRow("installed") << false << true << u"share/tavo/Manual.pdf"_s;
+    QTest::newRow("neither: where it was looked for") << false << false << u"bin/Help/Manual.pdf"_s;
+}
+
+void TestInstall::programFilesAreFoundBesideTheProgramThenInstalled()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, installed);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    const QDir root(prefix.path());
+    root.mkpath(u"bin"_s);
+    if (beside)
+        writeFile(root.filePath(u"bin/Help/Manual.pdf"_s), "pdf");
+    if (installed)
+        writeFile(root.filePath(u"share/tavo/Manual.pdf"_s), "pdf");
+    const QString found =
+        tavo::programFile(u"Help/Manual.pdf"_s, u"Manual.pdf"_s, root.filePath(u"bin"_s));
+    QCOMPARE(QDir::cleanPath(found), QDir::cleanPath(root.filePath(expected)));
+}
+
+void TestInstall::createdDatabaseFileIsCompleteOrAbsent()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"new/Dbase/TAVODB.db"_s);
+    QString error;
+    const bool created = tavo::createDatabaseFile(path, error, [](const QSqlDatabase& db) {
+        tavo::SqlStatement(db, u"INSERT INTO FCLT_INFO (FCLT_ID) VALUES (1)"_s).exec();
+        throw tavo::DbError(u"filling failed"_s);
+    });
+    QVERIFY(!created);
+    QCOMPARE(error, u"filling failed"_s);
+    QCOMPARE(QDir(dir.filePath(u"new/Dbase"_s)).entryList(QDir::Files), QStringList());
+
+    QVERIFY2(tavo::createDatabaseFile(path, error), qPrintable(error));
+    QCOMPARE(facilityCount(path), 0);
+    QCOMPARE(QDir(dir.filePath(u"new/Dbase"_s)).entryList(QDir::Files),
+             QStringList{u"TAVODB.db"_s});
+
+    const QByteArray before = readFile(path);
+    QVERIFY(!tavo::createDatabaseFile(path, error));
+    QVERIFY(error.contains(path));
+    QCOMPARE(readFile(path), before);
+}
+
+void TestInstall::firstStartMakesTheUserDataFolderWithTheDemonstrationDam()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"home/.local/share/TAVO"_s);
+    const tavo::UserDataStart start = tavo::prepareUserDataFolder(folder, defaultDatabase);
+    QVERIFY2(start.ok(), qPrintable(start.error));
+    QVERIFY(start.createdDatabase);
+    QCOMPARE(start.folder, QDir::cleanPath(folder));
+    QCOMPARE(facilityCount(QDir(folder).filePath(u"Dbase/TAVODB.db"_s)), 1);
+    QVERIFY(tavo::userDataCreatedMessage(start.folder, defaultDatabase)
+                .contains(QDir::toNativeSeparators(folder)));
+}
+
+void TestInstall::laterStartsLeaveTheUserDataUntouched()
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath(u"Dbase/TAVODB.db"_s);
+    QVERIFY(tavo::prepareUserDataFolder(dir.path(), defaultDatabase).createdDatabase);
+    const QByteArray before = readFile(database);
+    const tavo::UserDataStart again = tavo::prepareUserDataFolder(dir.path(), defaultDatabase);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QVERIFY(!again.createdDatabase);
+    QCOMPARE(readFile(database), before);
+
+    // Even a file that is no database is the user's and stays as it is; the
+    // program's connection then says it cannot open it.
+    writeFile(database, "not a database");
+    const tavo::UserDataStart third = tavo::prepareUserDataFolder(dir.path(), defaultDatabase);
+    QVERIFY(third.ok() && !third.createdDatabase);
+    QCOMPARE(readFile(database), QByteArray("not a database"));
+}
+
+void TestInstall::userDataFolderThatCannotBeMadeIsReported()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"occupied"_s), "a file where the folder should be");
+    const tavo::UserDataStart start =
+        tavo::prepareUserDataFolder(dir.filePath(u"occupied/TAVO"_s), defaultDatabase);
+    QVERIFY(!start.ok());
+    QVERIFY(!start.createdDatabase);
+    QVERIFY(tavo::userDataFailedMessage(start).contains(start.error));
+
+    // A Dbase that is a file: the database cannot be made, and nothing else is.
+    writeFile(dir.filePath(u"data/Dbase"_s), "a file where the folder should be");
+    const tavo::UserDataStart blocked =
+        tavo::prepareUserDataFolder(dir.filePath(u"data"_s), defaultDatabase);
+    QVERIFY(!blocked.ok());
+    QCOMPARE(QDir(dir.filePath(u"data"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{u"Dbase"_s});
+}
+
+void TestInstall::onlyADatabaseFileNamedRelativeIsPrepared_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("filePath");
+    QTest::addColumn<QString>("prepared");
+    QTest::newRow("default file") << 0 << defaultDatabase << defaultDatabase;
+    QTest::newRow("other relative file") << 0 << u"data/dam.db"_s << u"data/dam.db"_s;
+    QTest::newRow("file named in full") << 0 << QDir::rootPath() + u"data/dam.db"_s << QString();
+    QTest::newRow("server") << 1 << defaultDatabase << QString();
+}
+
+void TestInstall::onlyADatabaseFileNamedRelativeIsPrepared()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, filePath);
+    QFETCH(QString, prepared);
+    tavo::DatabaseChoice choice;
+    choice.kind = kind;
+    choice.filePath = filePath;
+    QCOMPARE(tavo::databaseToPrepare(choice), prepared);
+
+    // Without a database to prepare the folder is made and left empty.
+    if (prepared.isEmpty()) {
+        QTemporaryDir dir;
+        const tavo::UserDataStart start =
+            tavo::prepareUserDataFolder(dir.filePath(u"TAVO"_s), prepared);
+        QVERIFY(start.ok() && !start.createdDatabase);
+        QVERIFY(QDir(dir.filePath(u"TAVO"_s)).isEmpty());
+    }
+}
+
+void TestInstall::userDataFolderFollowsXdgDataHome()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    QTemporaryDir dir;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+    const QString folder = tavo::userDataFolder();
+    qputenv("XDG_DATA_HOME", previous);
+    QCOMPARE(folder, QDir(dir.path()).filePath(u"TAVO"_s));
+#else
+    QSKIP("XDG_DATA_HOME names the data folder on free desktops only");
+#endif
+}
+
+void TestInstall::manPageDescribesEveryCommandOptionAndExitCode()
+{
+    const auto help = runCli({u"--help"_s});
+    QCOMPARE(help.exitCode, 0);
+    const QString page = manPageText();
+    QVERIFY(!page.isEmpty());
+
+    QStringList commands;
+    static const QRegularExpression commandLine(u"^  (\\S+)"_s,
+                                                QRegularExpression::MultilineOption);
+    for (auto it = commandLine.globalMatch(help.out); it.hasNext();)
+        commands << it.next().captured(1);
+    QVERIFY2(commands.size() >= 6, qPrintable(help.out));
+    QStringList documented;
+    for (const QString& line : sectionLines(page, u"COMMANDS"_s)) {
+        if (line.startsWith(u".SS "_s))
+            documented << line.mid(4).trimmed();
+    }
+    // Each command in a section of its own, and no section for a command that is gone.
+    documented.sort();
+    commands.sort();
+    QCOMPARE(documented, commands);
+
+    static const QRegularExpression option(u"--[a-z][a-z-]*"_s);
+    for (auto it = option.globalMatch(help.out); it.hasNext();) {
+        const QString name = it.next().captured();
+        QVERIFY2(page.contains(name), qPrintable(u"the manual page lacks %1"_s.arg(name)));
+    }
+
+    static const QRegularExpression exitCodes(u"Exit codes:(.*)$"_s,
+                                              QRegularExpression::MultilineOption);
+    const QString codes = exitCodes.match(help.out).captured(1);
+    const QStringList exitSection = sectionLines(page, u"EXIT STATUS"_s);
+    static const QRegularExpression code(u"(\\d+) \\w+"_s);
+    int seen = 0;
+    for (auto it = code.globalMatch(codes); it.hasNext(); ++seen) {
+        const QString number = it.next().captured(1);
+        QVERIFY2(exitSection.contains(u".B "_s + number),
+                 qPrintable(u"the manual page lacks exit status %1"_s.arg(number)));
+    }
+    QVERIFY2(seen >= 3, qPrintable(help.out));
+}
+
+bool TestInstall::package()
+{
+    if (m_packageTried)
+        return m_packageFailure.isEmpty();
+    m_packageTried = true;
+    const auto fail = [this](const QString& why) {
+        m_packageFailure = why;
+        return false;
+    };
+    if (QStandardPaths::findExecutable(u"dpkg-deb"_s).isEmpty())
+        return fail(u"dpkg-deb is not installed"_s);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QString out = m_packageDir.filePath(u"out"_s);
+    const Run cpack = run(QStringLiteral(TAVO_CPACK),
+                          {u"-G"_s, u"DEB"_s, u"--config"_s,
+                           QStringLiteral(TAVO_BUILD_DIR "/CPackConfig.cmake"), u"-B"_s, out});
+    if (cpack.exitCode != 0)
+        return fail(u"cpack failed:\n"_s + cpack.out + cpack.err);
+    const QStringList debs = QDir(out).entryList({u"tavo_*.deb"_s}, QDir::Files);
+    if (debs.size() != 1)
+        return fail(u"cpack made %1 packages: %2"_s.arg(debs.size()).arg(debs.join(u", "_s)));
+    m_deb = QDir(out).filePath(debs.first());
+    qInfo("package built in %lld ms", qint64(timer.elapsed()));
+
+    const Run contents = run(u"dpkg-deb"_s, {u"-c"_s, m_deb});
+    if (contents.exitCode != 0)
+        return fail(contents.err);
+    m_contents = contents.out;
+    m_root = m_packageDir.filePath(u"root"_s);
+    const Run extract = run(u"dpkg-deb"_s, {u"-x"_s, m_deb, m_root});
+    if (extract.exitCode != 0)
+        return fail(extract.err);
+    return true;
+}
+
+#define REQUIRE_PACKAGE()                                                                          \
+    do {                                                                                           \
+        if (!package()) {                                                                          \
+            if (m_packageFailure == u"dpkg-deb is not installed"_s)                                \
+                QSKIP("dpkg-deb is not installed: the Debian package is made on Debian only");     \
+            QFAIL(qPrintable(m_packageFailure));                                                   \
+        }                                                                                          \
+    } while (false)
+
+void TestInstall::packageHoldsTheInstalledFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const char* path :
+         {"usr/bin/tavo", "usr/bin/tavo-cli", "usr/share/tavo/Template.xlsx",
+          "usr/share/tavo/Manual.pdf", "usr/share/applications/tavo.desktop",
+          "usr/share/man/man1/tavo-cli.1", "usr/share/icons/hicolor/16x16/apps/tavo.png",
+          "usr/share/icons/hicolor/48x48/apps/tavo.png",
+          "usr/share/icons/hicolor/256x256/apps/tavo.png"})
+        QTest::newRow(path) << QString::fromUtf8(path);
+}
+
+void TestInstall::packageHoldsTheInstalledFiles()
+{
+    QFETCH(QString, path);
+    REQUIRE_PACKAGE();
+    QVERIFY2(m_contents.contains(u" ./"_s + path + u'\n'), qPrintable(m_contents));
+    QVERIFY(QFileInfo(QDir(m_root).filePath(path)).size() > 0);
+}
+
+void TestInstall::packageInstallsOnlyTheTwoPrograms()
+{
+    REQUIRE_PACKAGE();
+    // No tests, benchmarks or build tools.
+    QCOMPARE(QDir(QDir(m_root).filePath(u"usr/bin"_s)).entryList(QDir::Files),
+             (QStringList{u"tavo"_s, u"tavo-cli"_s}));
+}
+
+void TestInstall::packageDependsOnWhatTheProgramNeeds_data()
+{
+    QTest::addColumn<QString>("dependency");
+    // Linked libraries, found by dpkg-shlibdeps.
+    QTest::newRow("widgets") << u"libqt6widgets6"_s;
+    QTest::newRow("sql") << u"libqt6sql6"_s;
+    QTest::newRow("print support") << u"libqt6printsupport6"_s;
+    QTest::newRow("libzip") << u"libzip4"_s;
+    QTest::newRow("pugixml") << u"libpugixml1v5"_s;
+    // Loaded at run time, listed.
+    QTest::newRow("sqlite driver") << u"libqt6sql6-sqlite"_s;
+    QTest::newRow("postgresql driver") << u"libqt6sql6-psql"_s;
+    QTest::newRow("window system") << u"qt6-qpa-plugins"_s;
+    QTest::newRow("Korean fonts") << u"fonts-nanum"_s;
+    QTest::newRow("Korean translations") << u"qt6-translations-l10n"_s;
+}
+
+void TestInstall::packageDependsOnWhatTheProgramNeeds()
+{
+    QFETCH(QString, dependency);
+    REQUIRE_PACKAGE();
+    const Run depends = run(u"dpkg-deb"_s, {u"-f"_s, m_deb, u"Depends"_s});
+    QCOMPARE(depends.exitCode, 0);
+    static const QRegularExpression separator(u"\\s*[,|]\\s*"_s);
+    QStringList names;
+    for (const QString& entry : depends.out.trimmed().split(separator))
+        names << entry.section(u' ', 0, 0).section(u':', 0, 0);
+    QVERIFY2(names.contains(dependency), qPrintable(depends.out));
+}
+
+void TestInstall::installedIconsHaveTheirSizes()
+{
+    REQUIRE_PACKAGE();
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon(
+            QDir(m_root).filePath(u"usr/share/icons/hicolor/%1x%1/apps/tavo.png"_s.arg(size)));
+        QCOMPARE(icon.size(), QSize(size, size));
+        // Drawn, not empty: the tile's middle is opaque.
+        QCOMPARE(icon.pixelColor(size / 2, size / 2).alpha(), 255);
+    }
+}
+
+void TestInstall::installedCliWorksWithTheInstalledTemplate()
+{
+    REQUIRE_PACKAGE();
+    const QString cli = QDir(m_root).filePath(u"usr/bin/tavo-cli"_s);
+    // A working folder of its own: no template there, so only the installed
+    // one can serve the export.
+    QTemporaryDir work;
+    const auto step = [&](const QStringList& args) {
+        const Run result = run(cli, args, work.path());
+        if (result.exitCode != 0)
+            qWarning("%s: %s", qPrintable(args.join(u' ')), qPrintable(result.err));
+        return result;
+    };
+    QCOMPARE(step({u"init-db"_s}).exitCode, 0);
+    const Run demo = step({u"demo"_s});
+    QCOMPARE(demo.exitCode, 0);
+    const QString facility = demo.out.trimmed();
+
+    QString insp;
+    {
+        TMdbDataModule module;
+        module.setDatabasePath(QDir(work.path()).filePath(u"Dbase/TAVODB.db"_s));
+        QVERIFY(module.Connect(0));
+        const auto times = tavo::loadInspectionTimes(module.sharedConnection(), facility.toInt());
+        QVERIFY(!times.empty());
+        insp = QString::number(times.back().id);
+        module.Disconnect(0);
+    }
+    for (const char* number : {"2", "3", "4"}) {
+        QCOMPARE(step({u"batch"_s, u"--facility"_s, facility, u"--insp"_s, insp, u"--step"_s,
+                       QString::fromUtf8(number)})
+                     .exitCode,
+                 0);
+    }
+    const QString workbook = QDir(work.path()).filePath(u"evaluation.xlsx"_s);
+    const Run exported =
+        step({u"export"_s, u"--facility"_s, facility, u"--insp"_s, insp, u"--out"_s, workbook});
+    QCOMPARE(exported.exitCode, 0);
+    QCOMPARE(exported.out.trimmed(), QDir::toNativeSeparators(workbook));
+    QVERIFY(readFile(workbook).startsWith("PK"));
+    QVERIFY(!QFileInfo::exists(QDir(work.path()).filePath(u"Dbase/Template.xlsx"_s)));
+}
+
+void TestInstall::desktopEntryIsValidAndStartsInTheUserDataFolder()
+{
+    REQUIRE_PACKAGE();
+    const QString entry = QDir(m_root).filePath(u"usr/share/applications/tavo.desktop"_s);
+    if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty())
+        QFAIL("desktop-file-validate is missing (package desktop-file-utils)");
+    const Run validate = run(u"desktop-file-validate"_s, {entry});
+    QVERIFY2(validate.exitCode == 0 && validate.out.trimmed().isEmpty(),
+             qPrintable(validate.out + validate.err));
+
+    const QString text = QString::fromUtf8(readFile(entry));
+    QVERIFY(text.contains(u"\nName=댐 상태평가\n"_s));
+    QVERIFY(text.contains(u"\nIcon=tavo\n"_s));
+    static const QRegularExpression execLine(u"^Exec=(.*)$"_s, QRegularExpression::MultilineOption);
+    QStringList command = execLine.match(text).captured(1).split(u' ', Qt::SkipEmptyParts);
+    QVERIFY(!command.isEmpty());
+    QCOMPARE(command.first(), u"tavo"_s);
+
+    // The entry's command, run from the package with a fresh home: its first
+    // start makes the data folder and the database before the window shows.
+    QTemporaryDir home;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(home.path());
+    program.start(QDir(m_root).filePath(u"usr/bin/"_s + command.takeFirst()), command);
+    QVERIFY(program.waitForStarted());
+    const QString database = home.filePath(u"data/TAVO/Dbase/TAVODB.db"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(database) || program.state() == QProcess::NotRunning,
+                             60000);
+    const bool running = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(running, program.readAllStandardError().constData());
+    QCOMPARE(facilityCount(database), 1);
+    QVERIFY(!QFileInfo::exists(home.filePath(u"Dbase"_s)));
+}
+
+QTEST_MAIN(TestInstall)
+#include "tst_install.moc"
