@@ -477,7 +477,8 @@ void TestInstall::installedCliWorksWithTheInstalledTemplate()
         insp = QString::number(times.back().id);
         module.Disconnect(0);
     }
-    for (const char* number : {"2", "3", "4"}) {
+    // Step 4 waits for the step-3 pages to be saved by hand; 2 and 3 run alone.
+    for (const char* number : {"2", "3"}) {
         QCOMPARE(step({u"batch"_s, u"--facility"_s, facility, u"--insp"_s, insp, u"--step"_s,
                        QString::fromUtf8(number)})
                      .exitCode,
