@@ -2,6 +2,7 @@
 #include "common/GridWidget.h"
 #include "db/SqlStatement.h"
 #include "evaluation/EvalManageForm.h"
+#include "evaluation/EvalPageUi.h"
 #include "evaluation/Step1PageWidget.h"
 #include "evaluation/Step2PageWidget.h"
 #include "facility/FacilityStore.h"
@@ -184,6 +185,19 @@ private slots:
         QCOMPARE(form.levelPages()->currentIndex(), 1);
         QVERIFY(form.batchButton()->isEnabled());
         QVERIFY(messages.texts().isEmpty());
+    }
+
+    // A result field asks for the room of its text and shows a longer text
+    // from its start.
+    void resultFieldsShowTheirWholeText()
+    {
+        QWidget page;
+        QLineEdit* field = tavo::makeReadOnlyField(&page);
+        const QString working = u"20.421052631579 / (5 * 240) ="_s;
+        field->setText(working);
+        QVERIFY(field->sizeHint().width() > field->fontMetrics().horizontalAdvance(working));
+        field->resize(40, field->height());
+        QCOMPARE(field->cursorPosition(), 0);
     }
 
     // A message of the batch is never covered by its progress dialog, however

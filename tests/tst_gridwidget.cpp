@@ -538,6 +538,37 @@ private slots:
         QCOMPARE(f.grid.selectedRow(), -1);
         QCOMPARE(selected.last().at(0).toInt(), -1);
     }
+
+    // A column is never narrower than its caption, its footer sum or its cells,
+    // and never narrowed below the width it was given.
+    void columnsFitTheirContent()
+    {
+        tavo::GridWidget grid;
+        QList<tavo::GridColumn> columns(3);
+        columns[0] = {.caption = u"계산값 (E2 * A * W)"_s, .width = 40};
+        columns[1] = {.caption = u"S"_s, .kind = tavo::ColumnKind::Number, .width = 30,
+                      .footerSum = true};
+        columns[2] = {.caption = u"ID"_s, .width = 200};
+        grid.setColumns(columns);
+        grid.setFooterVisible(true);
+        grid.resize(900, 300);
+        grid.show();
+        const QFontMetrics metrics = grid.view()->horizontalHeader()->fontMetrics();
+        QVERIFY(grid.columnWidth(0) > metrics.horizontalAdvance(columns[0].caption));
+        QCOMPARE(grid.columnWidth(2), 200);
+
+        grid.beginUpdate();
+        grid.addRow();
+        grid.setCellText(0, 2, u"짧음"_s);
+        grid.endUpdate();
+        QCOMPARE(grid.columnWidth(2), 200);
+        const int before = grid.columnWidth(1);
+        grid.setCellNumber(0, 1, 603.08823529411768, tavo::GridWidget::Emit::Yes);
+        QVERIFY(grid.columnWidth(1) > before);
+        QVERIFY(grid.columnWidth(1) > metrics.horizontalAdvance(grid.footerText(1)));
+        grid.setCellText(0, 0, QString(u'가').repeated(30), tavo::GridWidget::Emit::Yes);
+        QVERIFY(grid.columnWidth(0) > metrics.horizontalAdvance(QString(u'가').repeated(30)));
+    }
 };
 
 QTEST_MAIN(TestGridWidget)

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -682,6 +683,12 @@ GridWidget::GridWidget(QWidget* parent) : QWidget(parent)
     connect(header, &QHeaderView::geometriesChanged, m_footer, repaintFooter);
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
     connect(m_model, &QAbstractItemModel::dataChanged, m_footer, repaintFooter);
+    // A changed value may need a wider column, for its cell or its footer sum.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (!isUpdating())
+                    fitColumns(topLeft.column(), bottomRight.column());
+            });
     connect(m_model, &QAbstractItemModel::rowsInserted, m_footer, repaintFooter);
     connect(m_model, &QAbstractItemModel::rowsRemoved, m_footer, repaintFooter);
     connect(m_model, &QAbstractItemModel::modelReset, m_footer, repaintFooter);
@@ -734,7 +741,34 @@ void GridWidget::applyColumnLayout()
         header->resizeSection(c, column.width >= 0 ? column.width : header->defaultSectionSize());
         m_view->setColumnHidden(c, column.hidden);
     }
+    fitColumns(0, columnCount() - 1);
     m_footer->update();
+}
+
+void GridWidget::fitColumns(int first, int last)
+{
+    QHeaderView* header = m_view->horizontalHeader();
+    const QFontMetrics metrics = m_footer->fontMetrics();
+    for (int c = std::max(first, 0); c <= std::min(last, columnCount() - 1); ++c) {
+        const GridColumn& column = m_model->columns[std::size_t(c)];
+        if (column.hidden)
+            continue;
+        // The caption with the header's margins on both sides.
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        int need = header->fontMetrics().boundingRect(QRect(), Qt::AlignCenter, column.caption).width() +
+                   4 * margin;
+        need = std::max(need, static_cast<QAbstractItemView*>(m_view)->sizeHintForColumn(c));
+        const QString footer = footerText(c);
+        if (isFooterVisible() && !footer.isEmpty()) {
+            // The footer cell's margins and icon, as it paints them.
+            int footerNeed = metrics.horizontalAdvance(footer) + 8;
+            if (!column.footerIcon.isNull())
+                footerNeed += m_footer->height() - 5;
+            need = std::max(need, footerNeed);
+        }
+        if (need > header->sectionSize(c))
+            header->resizeSection(c, need);
+    }
 }
 
 int GridWidget::columnCount() const
@@ -754,6 +788,7 @@ void GridWidget::setColumnCaption(int column, const QString& caption)
         return;
     m_model->columns[std::size_t(column)].caption = caption;
     emit m_model->headerDataChanged(Qt::Horizontal, column, column);
+    fitColumns(column, column);
 }
 
 void GridWidget::setColumnWidth(int column, int width)
@@ -763,6 +798,7 @@ void GridWidget::setColumnWidth(int column, int width)
     m_model->columns[std::size_t(column)].width = width;
     QHeaderView* header = m_view->horizontalHeader();
     header->resizeSection(column, width >= 0 ? width : header->defaultSectionSize());
+    fitColumns(column, column);
 }
 
 int GridWidget::columnWidth(int column) const
@@ -995,6 +1031,8 @@ void GridWidget::setFooterVisible(bool visible)
     m_footer->setVisible(visible);
     m_view->setHorizontalScrollBarPolicy(visible ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     syncScrollBar();
+    if (visible)
+        fitColumns(0, columnCount() - 1);
 }
 
 void GridWidget::syncScrollBar()
@@ -1141,6 +1179,8 @@ void GridWidget::endUpdate()
         emit cellSelected(-1, -1);
     if (m_layoutPending)
         applyColumnLayout();
+    else
+        fitColumns(0, columnCount() - 1);
     m_view->setUpdatesEnabled(true);
     m_footer->update();
 }

@@ -150,6 +150,8 @@ public:
     const GridColumn& column(int column) const;
 
     void setColumnCaption(int column, const QString& caption);
+    // Columns are at least as wide as their caption, their footer text and the
+    // cells in view need, however narrow they were set.
     void setColumnWidth(int column, int width);
     int columnWidth(int column) const; // the current width on screen
     void setColumnAlignment(int column, Qt::Alignment alignment);
@@ -257,6 +259,9 @@ private:
     void onClicked(int row, int column);
     void emitChange(int row, int column, Emit notify);
     void applyColumnLayout();
+    // Widens the columns first to last that are narrower than their caption,
+    // their footer or the cells in view; never narrows one.
+    void fitColumns(int first, int last);
     void syncScrollBar();
 
     GridModel* m_model = nullptr;

@@ -1,17 +1,65 @@
 #include "evaluation/EvalPageUi.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace tavo {
 
+namespace {
+
+// A read-only field whose text may be longer than the field: it asks its
+// layout for the room of its text, shows the text from its start, and the
+// whole text as its tooltip when it is cut all the same.
+class WholeTextField : public QLineEdit
+{
+public:
+    explicit WholeTextField(QWidget* parent) : QLineEdit(parent)
+    {
+        connect(this, &QLineEdit::textChanged, this, [this] {
+            setCursorPosition(0);
+            updateGeometry();
+        });
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QLineEdit::sizeHint();
+        hint.setWidth(std::max(hint.width(), fontMetrics().horizontalAdvance(text()) + Chrome));
+        return hint;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            if (fontMetrics().horizontalAdvance(text()) + Chrome > width())
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+
+private:
+    // What the field needs beside its text: text margins and the cursor's room.
+    static constexpr int Chrome = 8;
+};
+
+} // namespace
+
 QLineEdit* makeReadOnlyField(QWidget* parent, bool bold)
 {
-    auto* field = new QLineEdit(parent);
+    auto* field = new WholeTextField(parent);
     field->setReadOnly(true);
     field->setFrame(false);
     field->setFocusPolicy(Qt::NoFocus);

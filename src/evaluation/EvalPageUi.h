@@ -12,7 +12,8 @@ class QLabel;
 
 namespace tavo {
 
-// A read-only, borderless field as the evaluation pages show results in.
+// A read-only, borderless field as the evaluation pages show results in. It
+// shows a text longer than itself from the start, and whole as its tooltip.
 QLineEdit* makeReadOnlyField(QWidget* parent, bool bold = false);
 
 // A caption panel and its read-only field on one line.
