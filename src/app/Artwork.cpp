@@ -257,6 +257,17 @@ void defectTypes(QPainter& p)
     p.drawLine(QPointF(20, 22), QPointF(27, 22));
 }
 
+// Two stacked pages with a grade badge: the whole evaluation as one book.
+void reportBook(QPainter& p)
+{
+    drawPage(p, QRectF(9, 2, 18, 23));
+    drawPage(p, QRectF(5, 6, 18, 23));
+    p.setPen(QPen(outline, 1.2));
+    for (const qreal y : {14.0, 18.0, 22.0})
+        p.drawLine(QPointF(8, y), QPointF(17, y));
+    drawLetterBadge(p, QPointF(23, 24), 6, QColor(46, 140, 67), u"A"_s);
+}
+
 void help(QPainter& p)
 {
     drawLetterBadge(p, QPointF(16, 16), 13.5, QColor(40, 100, 190), u"?"_s);
@@ -300,6 +311,8 @@ QIcon actionIcon(ActionIcon which)
         return makeIcon(help);
     case ActionIcon::About:
         return makeIcon(programTile);
+    case ActionIcon::ReportBook:
+        return makeIcon(reportBook);
     }
     return {};
 }

@@ -20,6 +20,7 @@ enum class ActionIcon
     DefectTypes,
     Help,
     About,
+    ReportBook,
 };
 
 QIcon actionIcon(ActionIcon which);

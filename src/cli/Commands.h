@@ -36,5 +36,6 @@ void addEvalCommands(std::vector<Command>& list);
 void addExportCommand(std::vector<Command>& list);
 void addReportCommand(std::vector<Command>& list);
 void addTransferCommand(std::vector<Command>& list);
+void addHistoryCommand(std::vector<Command>& list);
 
 } // namespace tavo::cli

@@ -1,6 +1,5 @@
 #include "cli/Commands.h"
 
-#include "common/FacilityRecord.h"
 #include "common/FacilityTree.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
@@ -63,19 +62,6 @@ bool readArgs(const CliOptions& options, ReportArgs& args)
     return true;
 }
 
-// The node as the workspace's member tree holds it; nothing when the facility
-// has no node of that level and identifier.
-std::optional<DamElementData> findNode(const QSqlDatabase& db, const ReportArgs& args)
-{
-    FacilityInfoData record;
-    loadFacilityRecord(db, args.facility, record);
-    for (const FacilityTreeRow& row : loadFacilityTree(db, args.facility, record.name)) {
-        if (row.data.level == args.level && row.data.id == args.node)
-            return row.data;
-    }
-    return std::nullopt;
-}
-
 int report(const CliOptions& options)
 {
     ReportArgs args;
@@ -99,7 +85,7 @@ int report(const CliOptions& options)
         ReportRequest request;
         request.facilityId = args.facility;
         request.inspTimeId = args.insp;
-        if (const auto node = findNode(db, args)) {
+        if (const auto node = findTreeNode(db, args.facility, args.level, args.node)) {
             request = loadedPageRequest(db, args.facility, args.insp, *node, args.memberTab,
                                         loadGradeFactors(db, args.facility),
                                         recountStepStatus(db, args.facility, args.insp));

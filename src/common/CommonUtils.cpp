@@ -61,4 +61,13 @@ int nextIdentifier(const QSqlDatabase& db, const QString& table, const QString& 
     return query.intValue(u"MAXID"_s) + 1;
 }
 
+QString fileNameSafe(QString name)
+{
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || u"\\/:*?\"<>|"_s.contains(c))
+            c = u'_';
+    }
+    return name;
+}
+
 } // namespace tavo

@@ -16,6 +16,10 @@ QString zeroPaddedRandom(int n);
 // "20070315143000" -> "2007.03.15"; shorter texts give shorter pieces, "" gives "..".
 QString dateDisplay(const QString& text);
 
+// name with every character that a file name on Windows or Linux cannot hold
+// replaced by "_".
+QString fileNameSafe(QString name);
+
 // The largest stored value of table.column plus one, or defaultValue for an
 // empty table. Only the identifier columns of the schema are accepted (DbError
 // otherwise); rows inserted earlier in the caller's transaction count.

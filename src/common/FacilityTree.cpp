@@ -1,5 +1,6 @@
 #include "common/FacilityTree.h"
 
+#include "common/FacilityRecord.h"
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
 
@@ -137,6 +138,20 @@ std::vector<FacilityTreeRow> loadFacilityTree(const QSqlDatabase& db, int facili
     const int rootRow = reader.add(-1, root, TreeImage::Upper, TreeImage::UpperSelected);
     reader.complexFacilities(rootRow);
     return rows;
+}
+
+std::optional<DamElementData> findTreeNode(const QSqlDatabase& db, int facilityId, int level,
+                                           int id)
+{
+    FacilityInfoData record;
+    loadFacilityRecord(db, facilityId, record);
+    if (record.id != facilityId)
+        return std::nullopt;
+    for (const FacilityTreeRow& row : loadFacilityTree(db, facilityId, record.name)) {
+        if (row.data.level == level && row.data.id == id)
+            return row.data;
+    }
+    return std::nullopt;
 }
 
 } // namespace tavo

@@ -3,6 +3,7 @@
 #include "common/CommonData.h"
 
 #include <QSqlDatabase>
+#include <optional>
 #include <vector>
 
 namespace tavo {
@@ -30,5 +31,11 @@ struct FacilityTreeRow
 // that fails ends the reading of that parent's children silently.
 std::vector<FacilityTreeRow> loadFacilityTree(const QSqlDatabase& db, int facilityId,
                                               const QString& facilityName);
+
+// The node of a level and identifier as the facility's tree holds it (the
+// root under level -1 and the facility identifier); nothing when the
+// facility has no such node.
+std::optional<DamElementData> findTreeNode(const QSqlDatabase& db, int facilityId, int level,
+                                           int id);
 
 } // namespace tavo

@@ -40,6 +40,7 @@ struct Row
     std::vector<Cell> cells;
     bool ownEditable = false;
     QList<int> editable;
+    bool emphasized = false;
 };
 
 Qt::Alignment effectiveAlignment(const GridColumn& c)
@@ -84,6 +85,7 @@ public:
     int markColumn = -1;
     bool rowIndicator = false;
     int currentRow = -1;
+    QString emphasisTip;
 
     bool validRow(int r) const { return r >= 0 && r < int(rows.size()); }
     bool validColumn(int c) const { return c >= 0 && c < int(columns.size()); }
@@ -219,6 +221,15 @@ public:
             return {};
         case Qt::TextAlignmentRole:
             return int(effectiveAlignment(column));
+        case Qt::FontRole:
+            if (rows[std::size_t(r)].emphasized) {
+                QFont bold = m_grid->font();
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        case Qt::ToolTipRole:
+            return rows[std::size_t(r)].emphasized ? QVariant(emphasisTip) : QVariant();
         case Qt::BackgroundRole:
             if (cell.tint.isValid())
                 return QBrush(cell.tint);
@@ -1022,6 +1033,28 @@ QColor GridWidget::cellBackground(int row, int column) const
         return {};
     const QBrush brush = m_model->index(row, column).data(Qt::BackgroundRole).value<QBrush>();
     return brush.style() == Qt::NoBrush ? QColor() : brush.color();
+}
+
+void GridWidget::setEmphasizedRow(int row, const QString& toolTip)
+{
+    m_model->emphasisTip = toolTip;
+    for (int r = 0; r < rowCount(); ++r) {
+        Row& each = m_model->rows[std::size_t(r)];
+        const bool emphasized = r == row;
+        if (each.emphasized != emphasized) {
+            each.emphasized = emphasized;
+            m_model->cellsChanged(r, 0, r, columnCount() - 1);
+        }
+    }
+}
+
+int GridWidget::emphasizedRow() const
+{
+    for (int r = 0; r < rowCount(); ++r) {
+        if (m_model->rows[std::size_t(r)].emphasized)
+            return r;
+    }
+    return -1;
 }
 
 // --- Footer ------------------------------------------------------------------

@@ -204,6 +204,12 @@ public:
     // its column, else an invalid colour (the view's base colour).
     QColor cellBackground(int row, int column) const;
 
+    // Sets one row in bold type with a tooltip over its cells, the others in
+    // regular type; -1 marks none. The mark stays with its row when rows are
+    // inserted or removed above it.
+    void setEmphasizedRow(int row, const QString& toolTip = {});
+    int emphasizedRow() const; // -1 when none
+
     // --- Footer --------------------------------------------------------
     void setFooterVisible(bool visible);
     bool isFooterVisible() const;

@@ -6,6 +6,7 @@
 #include "common/GridWidget.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
+#include "evaluation/ConditionHistoryForm.h"
 #include "evaluation/Step1PageWidget.h"
 #include "evaluation/Step2PageWidget.h"
 #include "evaluation/Step3PageWidget.h"
@@ -167,8 +168,11 @@ void TEvalManageForm::buildUi()
     m_batch->setEnabled(false);
     m_print = new QPushButton(u"Print Report"_s, header);
     m_print->setObjectName(u"btnPrintReport"_s);
+    m_history = new QPushButton(u"상태 이력"_s, header);
+    m_history->setObjectName(u"btnHistory"_s);
     buttons->addWidget(m_batch);
     buttons->addWidget(m_print);
+    buttons->addWidget(m_history);
     right->addLayout(buttons);
     headerLayout->addLayout(right, 2);
     layout->addWidget(header);
@@ -183,8 +187,8 @@ void TEvalManageForm::buildUi()
     m_memberTabs = new QTabWidget(m_levels);
     m_step1 = new Step1PageWidget(m_memberTabs);
     m_step2 = new Step2PageWidget(m_memberTabs);
-    m_memberTabs->addTab(m_step1, u"부재(부위)별 손상상태 평가표 [1단계 평가표]"_s);
-    m_memberTabs->addTab(m_step2, u"개별부재 상태평가표 [2단계 평가표]"_s);
+    m_memberTabs->addTab(m_step1, stepTableCaption(1));
+    m_memberTabs->addTab(m_step2, stepTableCaption(2));
     m_levels->addWidget(m_memberTabs);
 
     m_step3 = new Step3PageWidget;
@@ -192,10 +196,10 @@ void TEvalManageForm::buildUi()
     m_step5 = new Step5PageWidget;
     m_step6 = new Step6PageWidget;
     const QList<std::pair<EvalStepPage*, QString>> upper = {
-        {m_step3, u"복합부재 상태평가표 [3단계 평가표]"_s},
-        {m_step4, u"개별시설 종합평가표 [4단계 평가표]"_s},
-        {m_step5, u"복합시설 종합평가표 [5단계 평가표]"_s},
-        {m_step6, u"통합시설 종합평가표 [6단계 평가표]"_s},
+        {m_step3, stepTableCaption(3)},
+        {m_step4, stepTableCaption(4)},
+        {m_step5, stepTableCaption(5)},
+        {m_step6, stepTableCaption(6)},
     };
     for (const auto& [page, tab] : upper) {
         auto* tabs = new QTabWidget(m_levels);
@@ -220,6 +224,7 @@ void TEvalManageForm::buildUi()
     connect(m_batch, &QPushButton::clicked, this, &TEvalManageForm::runBatch);
     connect(m_print, &QPushButton::clicked, this, &TEvalManageForm::printRequested);
     connect(this, &TEvalManageForm::printRequested, this, [this] { tavo::printReport(*this); });
+    connect(m_history, &QPushButton::clicked, this, &TEvalManageForm::showHistory);
     QList<EvalStepPage*> pages = {m_step1, m_step2};
     pages << m_upperPages;
     for (EvalStepPage* page : pages) {
@@ -313,6 +318,16 @@ void TEvalManageForm::onMemberTabChanged(int index)
     if (m_session.node->level == Level::IndividualMember)
         savePage(page);
     showCurrentNode();
+}
+
+void TEvalManageForm::showHistory()
+{
+    if (!m_session.node) {
+        Messages::information(u"부재를 선택하십시오."_s);
+        return;
+    }
+    TConditionHistoryForm history(m_session.db, m_session.facilityId, *m_session.node, this);
+    history.exec();
 }
 
 EvalStepPage* TEvalManageForm::pageOfLevel(int level) const

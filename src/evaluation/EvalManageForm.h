@@ -40,6 +40,7 @@ public:
     QComboBox* inspectionBox() const { return m_inspection; }
     QPushButton* batchButton() const { return m_batch; }
     QPushButton* printButton() const { return m_print; }
+    QPushButton* historyButton() const { return m_history; }
     QTabWidget* memberTabs() const { return m_memberTabs; }
     QStackedWidget* levelPages() const { return m_levels; }
     tavo::Step1PageWidget* step1Page() const { return m_step1; }
@@ -58,6 +59,8 @@ public:
     bool saveShownTable();
     void runBatch();
     void runRecalc();
+    // "상태 이력" of the current node; "부재를 선택하십시오." without one.
+    void showHistory();
 
 signals:
     // "Print Report" was pressed.
@@ -98,6 +101,7 @@ private:
     QLineEdit* m_inspEnd = nullptr;
     QPushButton* m_batch = nullptr;
     QPushButton* m_print = nullptr;
+    QPushButton* m_history = nullptr;
     QList<QLabel*> m_statusFields;
 
     FacilityTreeWidget* m_tree = nullptr;

@@ -3,6 +3,7 @@
 #include "common/GridWidget.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
+#include "evaluation/DecidingRow.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -175,8 +176,10 @@ void Step2PageWidget::onCellChanged(int row, int column)
 
 void Step2PageWidget::refreshResults()
 {
-    const double e2 = computeE2(rows());
+    const std::vector<Step2Row> items = rows();
+    const double e2 = computeE2(items);
     m_e2->setText(e2FieldText(e2));
+    m_grid->setEmphasizedRow(decidingRow(items), decidingRowToolTip());
     m_grade->setText(gradeFieldText(e2));
 }
 

@@ -3,6 +3,7 @@
 #include "common/GridWidget.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
+#include "evaluation/DecidingRow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -204,7 +205,9 @@ void Step3PageWidget::onCellChanged(int r, int column)
 
 void Step3PageWidget::computeResults()
 {
-    const WeightedMeanResult result = computeStep3Result(table().rows);
+    const std::vector<Step3Row> rows = table().rows;
+    const WeightedMeanResult result = computeStep3Result(rows);
+    m_grid->setEmphasizedRow(decidingRow(rows), decidingRowToolTip());
     m_intermediate->setText(result.intermediate);
     m_e3->setText(result.value);
     m_grade->setText(result.grade);

@@ -3,6 +3,7 @@
 #include "common/GridWidget.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
+#include "evaluation/DecidingRow.h"
 #include "evaluation/ResultFields.h"
 
 #include <QHBoxLayout>
@@ -355,6 +356,7 @@ void Step4PageWidget::showCondition()
     for (int r = 0; r < m_condition->rowCount(); ++r)
         rows.push_back(conditionRow(r));
     const ConditionResult result = computeCondition(rows);
+    m_condition->setEmphasizedRow(decidingRow(rows), decidingRowToolTip());
     m_max->setText(result.max);
     m_min->setText(result.min);
     m_v1Formula->setText(result.v1Formula);
@@ -372,6 +374,7 @@ void Step4PageWidget::showStability()
     for (int r = 0; r < m_stability->rowCount(); ++r)
         items.push_back(stabilityRow(r));
     const StabilityResult result = computeStability(items);
+    m_stability->setEmphasizedRow(decidingRow(items), decidingRowToolTip());
     m_n->setText(result.n);
     m_stabilityMin->setText(result.min);
     m_stabilityMax->setText(result.max);

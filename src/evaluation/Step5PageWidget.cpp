@@ -3,6 +3,7 @@
 #include "common/GridWidget.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
+#include "evaluation/DecidingRow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -231,7 +232,9 @@ void Step5PageWidget::onCellChanged(int r, int column)
 
 void Step5PageWidget::computeResults()
 {
-    const WeightedMeanResult result = computeStep5Result(table().rows);
+    const std::vector<Step5Row> rows = table().rows;
+    const WeightedMeanResult result = computeStep5Result(rows);
+    m_grid->setEmphasizedRow(decidingRow(rows), decidingRowToolTip());
     m_intermediate->setText(result.intermediate);
     m_e5->setText(result.value);
     m_grade->setText(result.grade);

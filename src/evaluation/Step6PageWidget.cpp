@@ -3,6 +3,7 @@
 #include "common/GridWidget.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
+#include "evaluation/DecidingRow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -241,7 +242,9 @@ void Step6PageWidget::onCellChanged(int r, int column)
 
 void Step6PageWidget::computeResults()
 {
-    const WeightedMeanResult result = computeStep6Result(table().rows);
+    const std::vector<Step6Row> rows = table().rows;
+    const WeightedMeanResult result = computeStep6Result(rows);
+    m_grid->setEmphasizedRow(decidingRow(rows), decidingRowToolTip());
     m_intermediate->setText(result.intermediate);
     m_index->setText(result.value);
     m_grade->setText(result.grade);

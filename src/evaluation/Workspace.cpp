@@ -47,6 +47,25 @@ int defectTypeId(const std::vector<DftTypeData>& types, const QString& name)
     return 0;
 }
 
+QString stepTableCaption(int step)
+{
+    switch (step) {
+    case 1:
+        return u"부재(부위)별 손상상태 평가표 [1단계 평가표]"_s;
+    case 2:
+        return u"개별부재 상태평가표 [2단계 평가표]"_s;
+    case 3:
+        return u"복합부재 상태평가표 [3단계 평가표]"_s;
+    case 4:
+        return u"개별시설 종합평가표 [4단계 평가표]"_s;
+    case 5:
+        return u"복합시설 종합평가표 [5단계 평가표]"_s;
+    case 6:
+        return u"통합시설 종합평가표 [6단계 평가표]"_s;
+    }
+    return {};
+}
+
 QString tableNumber(int step, const QString& name, int id)
 {
     return QString::number(step) + u'-' + name + u'-' + QString::number(id);

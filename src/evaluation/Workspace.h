@@ -32,6 +32,10 @@ FacilityHeader loadFacilityHeader(const QSqlDatabase& db, int facilityId);
 QString defectTypeUnit(const std::vector<DftTypeData>& types, const QString& name);
 int defectTypeId(const std::vector<DftTypeData>& types, const QString& name);
 
+// The caption of a step's table in the workspace, "통합시설 종합평가표 [6단계
+// 평가표]" for step 6; empty for any other number.
+QString stepTableCaption(int step);
+
 // "<step>-<name>-<id>", the printed number of an evaluation table.
 QString tableNumber(int step, const QString& name, int id);
 

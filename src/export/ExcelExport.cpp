@@ -1,5 +1,6 @@
 #include "export/ExcelExport.h"
 
+#include "common/CommonUtils.h"
 #include "common/NumberFormat.h"
 #include "common/ProgramFiles.h"
 #include "db/DbError.h"
@@ -38,13 +39,9 @@ QString defaultTemplatePath()
 QString exportFileName(const QString& damName, const QString& inspectionName,
                        const QDateTime& stamp)
 {
-    QString name = damName.trimmed() + u'_' + inspectionName.trimmed() + u'_' +
-                   stamp.toString(u"yyyyMMdd_HHmmss"_s);
-    for (QChar& c : name) {
-        if (c.unicode() < 0x20 || u"\\/:*?\"<>|"_s.contains(c))
-            c = u'_';
-    }
-    return name + u".xlsx"_s;
+    return fileNameSafe(damName.trimmed() + u'_' + inspectionName.trimmed() + u'_' +
+                        stamp.toString(u"yyyyMMdd_HHmmss"_s)) +
+           u".xlsx"_s;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "reports/FacilityTablePrint.h"
 
+#include "evaluation/DecidingRow.h"
 #include "reports/LayoutParts.h"
 
 using namespace Qt::StringLiterals;
@@ -12,7 +13,8 @@ FacilityTablePrint::FacilityTablePrint(const Texts& texts, const ReportQuery& da
 {
     query() = dataQuery;
     const std::vector<Column> columns = {
-        {0, 42.3, texts.firstHeading, {}, fieldText(texts.firstField), ReportAlign::Left},
+        {0, 42.3, texts.firstHeading, {}, markedText(fieldText(texts.firstField), &m_decidingRow),
+         ReportAlign::Left},
         {42.3, 64.8, u"종합평가등급"_s, {}, fieldText(u"EVAL_GRADE"_s), ReportAlign::Center},
         {64.8, 87.3, u"평가지수"_s, u"Ec"_s, fieldText(u"EVAL_INDEX"_s), ReportAlign::Center},
         {87.3, 109.8, u"조정계수"_s, u"A"_s, fieldText(u"ADJUST_CFNT"_s), ReportAlign::Center},
@@ -40,6 +42,12 @@ FacilityTablePrint::FacilityTablePrint(const Texts& texts, const ReportQuery& da
     l.pageFooter = weightedMeanFooter(&remark, texts.firstLine, &intermediate, &result,
                                       texts.secondLine, &grade);
     l.frame = tableFrame({split});
+}
+
+// The row with the largest share of SUM(A x W) weighs most in the mean.
+void FacilityTablePrint::opened()
+{
+    m_decidingRow = decidingWeightRow(columnValues(data(), u"ADJUST_VALUE"_s));
 }
 
 } // namespace tavo

@@ -30,6 +30,10 @@ protected:
         QString secondLine;
     };
     FacilityTablePrint(const Texts& texts, const ReportQuery& query);
+    void opened() override;
+
+private:
+    int m_decidingRow = -1;
 };
 
 } // namespace tavo

@@ -1,5 +1,7 @@
 #include "reports/LayoutParts.h"
 
+#include "evaluation/DecidingRow.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tavo::layout {
@@ -221,6 +223,25 @@ ReportBand weightedMeanFooter(const QString* remark, const QString& firstLine,
     band.hline(0, Right, band.height, RuleWeight::Heavy);
     addFrame(band, 0, band.height);
     return band;
+}
+
+ReportTextSource markedText(ReportTextSource source, const int* decidingRow)
+{
+    return [source = std::move(source), decidingRow](const ReportContext& context) {
+        const QString text = source(context);
+        return context.row >= 0 && context.row == *decidingRow
+                   ? decidingRowSign() + u' ' + text
+                   : text;
+    };
+}
+
+std::vector<double> columnValues(const ReportData& data, const QString& column)
+{
+    std::vector<double> values;
+    values.reserve(size_t(data.rowCount()));
+    for (int row = 0; row < data.rowCount(); ++row)
+        values.push_back(data.value(row, column).toDouble());
+    return values;
 }
 
 std::vector<FrameRule> tableFrame(std::vector<double> inner)

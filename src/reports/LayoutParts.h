@@ -100,6 +100,12 @@ ReportBand weightedMeanFooter(const QString* remark, const QString& firstLine,
                               const QString* intermediate, const QString* result,
                               const QString& secondLine, const QString* grade);
 
+// source, with "▶ " before it in the row *decidingRow: the row that decides
+// the table's result.
+ReportTextSource markedText(ReportTextSource source, const int* decidingRow);
+// The values of a column of the rows, for finding the deciding row.
+std::vector<double> columnValues(const ReportData& data, const QString& column);
+
 // The frame of tables whose inner rule at split reaches the footer.
 std::vector<FrameRule> tableFrame(std::vector<double> inner = {});
 

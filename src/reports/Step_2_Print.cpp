@@ -1,5 +1,6 @@
 #include "reports/Step_2_Print.h"
 
+#include "evaluation/DecidingRow.h"
 #include "reports/LayoutParts.h"
 
 using namespace Qt::StringLiterals;
@@ -15,7 +16,8 @@ TStep_2_PrintForm::TStep_2_PrintForm()
                      u"ADJUST_CFNT"_s, u"EVAL_CAL_VALUE"_s, u"MANUAL_FLAG"_s});
 
     const std::vector<Column> columns = {
-        {0, 52.9, u"평가항목"_s, {}, fieldText(u"DEFECT_TYPE_NAME"_s), ReportAlign::Left},
+        {0, 52.9, u"평가항목"_s, {}, markedText(fieldText(u"DEFECT_TYPE_NAME"_s), &m_decidingRow),
+         ReportAlign::Left},
         {52.9, 76.7, u"평가유형"_s, {}, fieldText(u"EVAL_TYPE"_s), ReportAlign::Center},
         {76.7, 103.2, u"평가등급"_s, {}, fieldText(u"EVAL_GRADE"_s), ReportAlign::Center},
         {103.2, 129.6, u"평가점수"_s, u"M"_s, fieldText(u"EVAL_INDEX"_s), ReportAlign::Center},
@@ -39,4 +41,10 @@ TStep_2_PrintForm::TStep_2_PrintForm()
     footer.hline(0, Right, footer.height, RuleWeight::Heavy);
     addFrame(footer, 0, footer.height);
     l.frame = tableFrame();
+}
+
+// The item with the smallest E1 gives E2.
+void TStep_2_PrintForm::opened()
+{
+    m_decidingRow = decidingMinimumRow(columnValues(data(), u"EVAL_CAL_VALUE"_s));
 }

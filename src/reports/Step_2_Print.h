@@ -14,4 +14,10 @@ public:
     QString sourceNo;
     QString result;
     QString grade;
+
+protected:
+    void opened() override;
+
+private:
+    int m_decidingRow = -1;
 };

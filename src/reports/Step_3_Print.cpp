@@ -1,5 +1,6 @@
 #include "reports/Step_3_Print.h"
 
+#include "evaluation/DecidingRow.h"
 #include "reports/LayoutParts.h"
 
 using namespace Qt::StringLiterals;
@@ -18,7 +19,8 @@ TStep_3_PrintForm::TStep_3_PrintForm()
          u"ADJUST_CFNT"_s, u"PRIORITY"_s, u"EVAL_CAL_VALUE"_s, u"EVAL_CAL_VALUE2"_s, u"REMARK"_s});
 
     const std::vector<Column> columns = {
-        {0, 42.3, u"개별부재명"_s, {}, fieldText(u"INDV_SECTION_NAME"_s), ReportAlign::Left},
+        {0, 42.3, u"개별부재명"_s, {}, markedText(fieldText(u"INDV_SECTION_NAME"_s), &m_decidingRow),
+         ReportAlign::Left},
         {42.3, 64.8, u"상태평가등급"_s, {}, fieldText(u"EVAL_GRADE"_s), ReportAlign::Center},
         {64.8, 87.3, u"상태평가지수"_s, u"E2"_s, fieldText(u"EVAL_INDEX"_s), ReportAlign::Center},
         {87.3, 109.8, u"조정계수"_s, u"A"_s, fieldText(u"ADJUST_CFNT"_s), ReportAlign::Center},
@@ -50,4 +52,10 @@ TStep_3_PrintForm::TStep_3_PrintForm()
         weightedMeanFooter(&remark, u"1. 복합부재 평가지수 (E3) = SUM(E2 * A * W) / SUM(A * W) ="_s,
                            &intermediate, &result, u"2. 복합부재 상태평가등급 ="_s, &grade);
     l.frame = tableFrame({split});
+}
+
+// The member with the largest share of SUM(A x W) weighs most in E3.
+void TStep_3_PrintForm::opened()
+{
+    m_decidingRow = decidingWeightRow(columnValues(data(), u"EVAL_CAL_VALUE"_s));
 }

@@ -17,4 +17,10 @@ public:
     QString result;
     QString grade;
     QString remark;
+
+protected:
+    void opened() override;
+
+private:
+    int m_decidingRow = -1;
 };

@@ -1,5 +1,6 @@
 #include "reports/Step_4_Print.h"
 
+#include "evaluation/DecidingRow.h"
 #include "reports/LayoutParts.h"
 
 using namespace Qt::StringLiterals;
@@ -19,7 +20,8 @@ TStep_4_PrintForm::TStep_4_PrintForm()
 
     const QString twoDecimals = u",0.00;-,0.00"_s;
     const std::vector<Column> columns = {
-        {0, 47.6, u"복합부재명"_s, {}, fieldText(u"CMPX_SECTION_NAME"_s), ReportAlign::Left},
+        {0, 47.6, u"복합부재명"_s, {}, markedText(fieldText(u"CMPX_SECTION_NAME"_s), &m_decidingRow),
+         ReportAlign::Left},
         {47.6, 86.0, u"상태평가등급"_s, {}, fieldText(u"EVAL_GRADE"_s), ReportAlign::Center},
         {86.0, 121.7, u"상태평가지수"_s, u"E3"_s, fieldText(u"EVAL_INDEX"_s, twoDecimals),
          ReportAlign::Center},
@@ -71,4 +73,10 @@ TStep_4_PrintForm::TStep_4_PrintForm()
     l.pageFooter.hline(0, Right, 0, RuleWeight::Heavy);
     l.footerOnLastPage = false;
     l.frame = tableFrame();
+}
+
+// The complex member with the largest share of SUM(S) weighs most in V2.
+void TStep_4_PrintForm::opened()
+{
+    m_decidingRow = decidingWeightRow(columnValues(data(), u"CMPX_SECTION_LENGTH"_s));
 }

@@ -19,4 +19,10 @@ public:
     std::array<QString, 5> results;       // Max, Min, V1, V2, E4
     QString grade;
     QString remark;
+
+protected:
+    void opened() override;
+
+private:
+    int m_decidingRow = -1;
 };

@@ -1,5 +1,6 @@
 #include "reports/Step_4_STBT_Print.h"
 
+#include "evaluation/DecidingRow.h"
 #include "reports/LayoutParts.h"
 
 using namespace Qt::StringLiterals;
@@ -15,7 +16,8 @@ TStep_4_STBT_PrintForm::TStep_4_STBT_PrintForm()
                      u"EVAL_GRADE"_s, u"EVAL_INDEX"_s, u"REMARK"_s});
 
     const std::vector<Column> columns = {
-        {0, 47.6, u"평가항목"_s, {}, fieldText(u"STBT_EVAL_ITEM_NAME"_s), ReportAlign::Left},
+        {0, 47.6, u"평가항목"_s, {}, markedText(fieldText(u"STBT_EVAL_ITEM_NAME"_s), &m_decidingRow),
+         ReportAlign::Left},
         {47.6, 119.1, u"평가등급"_s, {}, fieldText(u"EVAL_GRADE"_s), ReportAlign::Center},
         {119.1,
          Right,
@@ -100,4 +102,10 @@ TStep_4_STBT_PrintForm::TStep_4_STBT_PrintForm()
     footer.hline(0, Right, footer.height, RuleWeight::Heavy);
     addFrame(footer, 0, footer.height);
     l.frame = tableFrame();
+}
+
+// Es starts from the smallest score.
+void TStep_4_STBT_PrintForm::opened()
+{
+    m_decidingRow = decidingMinimumRow(columnValues(data(), u"EVAL_INDEX"_s));
 }

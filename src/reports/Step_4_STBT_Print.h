@@ -18,4 +18,10 @@ public:
     QString overallResult; // Ec
     QString overallGrade;
     QString remark;
+
+protected:
+    void opened() override;
+
+private:
+    int m_decidingRow = -1;
 };
