@@ -94,9 +94,13 @@ private slots:
                            "WHERE INSP_TIME_ID = :T"_s)
             .bind(u":T"_s, m_t2)
             .exec();
-        SqlStatement(db(), u"UPDATE INSP_TIMES SET INSP_TIME_NAME = '1차, \"정밀\"점검' "
-                           "WHERE INSP_TIME_ID = :T"_s)
+        SqlStatement(db(), u"UPDATE INSP_TIMES SET INSP_TIME_NAME = '1차, \"정밀\"점검', "
+                           "INSP_START_DATE = '20080401090000' WHERE INSP_TIME_ID = :T"_s)
             .bind(u":T"_s, m_t1)
+            .exec();
+        SqlStatement(db(), u"UPDATE INSP_TIMES SET INSP_START_DATE = '20090401090000' "
+                           "WHERE INSP_TIME_ID = :T"_s)
+            .bind(u":T"_s, m_t2)
             .exec();
     }
     void cleanup() { m_scratch.reset(); }

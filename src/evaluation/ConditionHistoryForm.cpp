@@ -179,8 +179,7 @@ void TConditionHistoryForm::fillTable()
                                  formatNumber(p.index, u",0.00;-,0.00"_s), p.grade};
         for (int c = 0; c < 4; ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
-            item->setTextAlignment(c == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter)
-                                          : int(Qt::AlignCenter));
+            item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
             m_table->setItem(r, c, item);
         }
     }
