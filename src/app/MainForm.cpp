@@ -123,6 +123,9 @@ void TMainForm::createActions()
     actToolDbSettings->setObjectName(u"actToolDbSettings"_s);
     actToolDbSettings->setStatusTip(u"사용할 데이터베이스(파일 또는 서버)를 고릅니다"_s);
     connect(actToolDbSettings, &QAction::triggered, this, &TMainForm::onToolDbSettings);
+    actToolReportBook =
+        makeAction(u"actToolReportBook"_s, u"평가보고서 출력"_s, u"평가보고서 출력"_s,
+                   u"평가보고서 출력"_s, ActionIcon::ReportBook, {}, &TMainForm::onToolReportBook);
     actHelpHelp = makeAction(u"actHelpHelp"_s, u"도움말(&H)"_s, u"도움말"_s, u"도움말"_s,
                              ActionIcon::Help, {}, &TMainForm::onHelpHelp);
     actHelpInfo = makeAction(u"actHelpInfo"_s, u"TAVO 정보"_s, u"TAVO 정보"_s, {},
@@ -147,6 +150,8 @@ void TMainForm::createMenus()
     tools->addActions({actToolFcltInfo, actToolSectionList, actToolInspTimes});
     tools->addSeparator();
     tools->addAction(actToolDefectType);
+    tools->addSeparator();
+    tools->addAction(actToolReportBook);
     tools->addSeparator();
     tools->addAction(actToolDbSettings);
 
@@ -270,6 +275,7 @@ void TMainForm::setActionState(bool facilityOpen)
     actToolSectionList->setEnabled(facilityOpen);
     actToolInspTimes->setEnabled(facilityOpen);
     actToolDefectType->setEnabled(!facilityOpen);
+    updateReportBookAction();
     actToolDbSettings->setEnabled(!facilityOpen);
     actFileExit->setEnabled(true);
     actHelpHelp->setEnabled(true);
@@ -311,12 +317,15 @@ QMdiSubWindow* TMainForm::createWorkspace()
         closeFacilityData();
         setActionState(false);
     });
+    connect(content, &TEvalManageForm::inspectionChanged, this,
+            &TMainForm::updateReportBookAction);
     QMdiSubWindow* child = m_mdiArea->addSubWindow(content);
     child->setObjectName(u"Workspace"_s);
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->showMaximized();
     m_mdiArea->setActiveSubWindow(child);
     m_workspace = child;
+    updateReportBookAction();
     return child;
 }
 
@@ -425,6 +434,28 @@ void TMainForm::onToolDbSettings()
     m_environment.runDialog(settings);
     // A transfer or a reconnect may have happened whatever the answer.
     showDatabaseInUse();
+}
+
+void TMainForm::updateReportBookAction()
+{
+    QMdiSubWindow* child = workspace();
+    auto* form = child ? qobject_cast<TEvalManageForm*>(child->widget()) : nullptr;
+    actToolReportBook->setEnabled(m_facilityOpen && form && form->session().hasInspection());
+}
+
+void TMainForm::onToolReportBook()
+{
+    const QMdiSubWindow* child = workspace();
+    auto* form = child ? qobject_cast<TEvalManageForm*>(child->widget()) : nullptr;
+    if (!form)
+        return;
+    const tavo::EvalSession& session = form->session();
+    const QString inspection =
+        session.hasInspection()
+            ? session.inspectionTimes.at(size_t(session.selectedInspection)).name
+            : QString();
+    tavo::printEvaluationBook(this, session.db, session.facilityId, session.inspTimeId(),
+                              m_facilityRecord.name, inspection, m_environment.askBookFile);
 }
 
 void TMainForm::onHelpHelp()

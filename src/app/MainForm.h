@@ -5,6 +5,7 @@
 #include "app/ProgramOptions.h"
 #include "common/CommonData.h"
 #include "common/Settings.h"
+#include "reports/BookUi.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -34,6 +35,8 @@ struct MainFormEnvironment
     tavo::ManualViewer manual;
     // Shows a modal window and returns its result; tests answer it instead.
     std::function<int(QDialog&)> runDialog = [](QDialog& dialog) { return dialog.exec(); };
+    // Asks where the report book goes; tests answer it instead.
+    tavo::SaveFileQuestion askBookFile = tavo::askBookFile;
     // Asks for the server's password when libpq finds none; tests answer it.
     std::function<std::optional<QString>(QWidget* parent, const ServerSettings& server, bool refused)>
         askPassword = tavo::askServerPassword;
@@ -108,6 +111,7 @@ private slots:
     void onToolSectionList();
     void onToolInspTimes();
     void onToolDefectType();
+    void onToolReportBook();
     void onToolDbSettings();
     void onHelpHelp();
     void onHelpInfo();
@@ -124,6 +128,8 @@ private:
     void showDatabaseInUse();
     // The facility information window on one of its pages, around a closed workspace.
     void showFacilityInfo(int page);
+    // The report book needs an open facility and a selected inspection time.
+    void updateReportBookAction();
 
     MainFormEnvironment m_environment;
     std::unique_ptr<QSettings> m_store;
@@ -147,6 +153,7 @@ private:
     QAction* actToolSectionList = nullptr;
     QAction* actToolInspTimes = nullptr;
     QAction* actToolDefectType = nullptr;
+    QAction* actToolReportBook = nullptr;
     QAction* actToolDbSettings = nullptr;
     QAction* actHelpHelp = nullptr;
     QAction* actHelpInfo = nullptr;

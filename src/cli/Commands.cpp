@@ -29,6 +29,7 @@ const std::vector<Command>& commands()
         addExportCommand(l);
         addReportCommand(l);
         addTransferCommand(l);
+        addBookCommand(l);
         addHistoryCommand(l);
         return l;
     }();

@@ -37,5 +37,6 @@ void addExportCommand(std::vector<Command>& list);
 void addReportCommand(std::vector<Command>& list);
 void addTransferCommand(std::vector<Command>& list);
 void addHistoryCommand(std::vector<Command>& list);
+void addBookCommand(std::vector<Command>& list);
 
 } // namespace tavo::cli

@@ -264,6 +264,7 @@ void TEvalManageForm::onInspectionChanged(int index)
         Messages::error(e.text());
     }
     refreshStepStatus();
+    emit inspectionChanged();
     // Edits not yet saved are discarded by this reload.
     if (m_session.node)
         showCurrentNode();

@@ -65,6 +65,8 @@ public:
 signals:
     // "Print Report" was pressed.
     void printRequested();
+    // Another inspection time was selected.
+    void inspectionChanged();
     // The window is closing: the facility is no longer open.
     void closed();
 

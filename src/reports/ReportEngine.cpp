@@ -199,6 +199,13 @@ void Report::open(const QSqlDatabase& db)
     opened();
 }
 
+void Report::setData(ReportData data)
+{
+    m_data = std::move(data);
+    m_open = true;
+    opened();
+}
+
 void Report::close()
 {
     m_data.setColumns(m_query.columns());
@@ -652,15 +659,29 @@ private:
 
 } // namespace
 
-int ReportPages::render(QPagedPaintDevice& device, const PageNumbering& numbering) const
+void setReportPageLayout(QPagedPaintDevice& device)
 {
     using namespace ReportPage;
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(Margin, Margin, Margin, Margin),
                                      QPageLayout::Millimeter));
+}
+
+int ReportPages::render(QPagedPaintDevice& device, const PageNumbering& numbering) const
+{
+    setReportPageLayout(device);
     QPainter painter;
     if (!painter.begin(&device))
         return 0;
+    render(painter, device, numbering, false);
+    painter.end();
+    return count();
+}
+
+int ReportPages::render(QPainter& painter, QPagedPaintDevice& device,
+                        const PageNumbering& numbering, bool newPage) const
+{
+    using namespace ReportPage;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     // A printer may keep wider margins than asked for; the painter's origin is
@@ -671,7 +692,7 @@ int ReportPages::render(QPagedPaintDevice& device, const PageNumbering& numberin
     Measure measure;
     const ReportFont numberFont{u"굴림"_s, 9, false, Qt::black};
     for (int i = 0; i < count(); ++i) {
-        if (i > 0)
+        if (i > 0 || newPage)
             device.newPage();
         const PlacedPage& page = d->pages[size_t(i)];
         if (page.frame) {
@@ -691,7 +712,6 @@ int ReportPages::render(QPagedPaintDevice& device, const PageNumbering& numberin
             writer.drawText(number, 0);
         }
     }
-    painter.end();
     return count();
 }
 

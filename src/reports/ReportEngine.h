@@ -12,6 +12,7 @@
 
 class QPagedPaintDevice;
 class QPrinter;
+class QPainter;
 
 namespace tavo {
 
@@ -219,6 +220,8 @@ public:
 
     // Runs the data query. Throws DbError (the report stays closed).
     void open(const QSqlDatabase& db);
+    // Rows of the caller's instead of the query's; the report is then open.
+    void setData(ReportData data);
     void close();
 
     // Called at the start of every generation of the pages: a preview and a
@@ -274,12 +277,21 @@ public:
     // with 10 mm margins first. Returns the number of pages drawn (0 when the
     // device cannot be painted on).
     int render(QPagedPaintDevice& device, const PageNumbering& numbering = {}) const;
+    // Draws every page with painter, which paints on device, whose page
+    // layout setReportPageLayout() has set: the first page on the device's
+    // current page unless newPage, every further one on a new page. For a
+    // document drawn in parts, with pages of its own between them.
+    int render(QPainter& painter, QPagedPaintDevice& device, const PageNumbering& numbering,
+               bool newPage) const;
 
     struct Data;
 
 private:
     std::unique_ptr<Data> d;
 };
+
+// A4 portrait with 10 mm margins, the page every report is laid out on.
+void setReportPageLayout(QPagedPaintDevice& device);
 
 // Lays out the reports and draws them onto device, numbered over all of them.
 int renderReports(const std::vector<Report*>& reports, QPagedPaintDevice& device,

@@ -1,0 +1,74 @@
+#include "reports/BookUi.h"
+
+#include "common/Messages.h"
+#include "reports/EvaluationBook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QProgressDialog>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace tavo {
+
+QString askBookFile(QWidget* parent, const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(parent, u"평가보고서 출력"_s, suggested,
+                                        u"PDF 파일 (*.pdf)"_s);
+}
+
+QString printEvaluationBook(QWidget* parent, const QSqlDatabase& db, int facilityId,
+                            int inspTimeId, const QString& damName,
+                            const QString& inspectionName, const SaveFileQuestion& askFile)
+{
+    if (inspTimeId < 0) {
+        Messages::information(u"등록된 점검차수가 없습니다. \r\n점검차수 입력 후 사용하세요."_s);
+        return {};
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString path = askFile(parent, QDir(documents).filePath(bookFileName(damName, inspectionName)));
+    if (path.isEmpty())
+        return {};
+    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
+        path += u".pdf"_s;
+
+    QProgressDialog progress(u"평가보고서를 만들고 있습니다..."_s, u"취 소(&C)"_s, 0, 1, parent);
+    progress.setWindowTitle(u"평가보고서 출력"_s);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+
+    BookOptions options;
+    options.outputPath = path;
+    options.progress = [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    const BookResult result = writeEvaluationBook(db, facilityId, inspTimeId, options);
+    progress.reset();
+
+    switch (result.status) {
+    case BookStatus::Done:
+        Messages::information(u"평가보고서를 저장했습니다.\r\n"_s + QDir::toNativeSeparators(path));
+        return path;
+    case BookStatus::NoInspectionTime:
+        Messages::information(u"등록된 점검차수가 없습니다. \r\n점검차수 입력 후 사용하세요."_s);
+        break;
+    case BookStatus::NothingToPrint:
+        Messages::information(u"출력할 목록이 없습니다."_s);
+        break;
+    case BookStatus::Cancelled:
+        break;
+    case BookStatus::Failed:
+        Messages::error(u"평가보고서를 출력하지 못했습니다.\r\n"_s + result.reason);
+        break;
+    }
+    return {};
+}
+
+} // namespace tavo

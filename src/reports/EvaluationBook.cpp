@@ -1,0 +1,250 @@
+#include "reports/EvaluationBook.h"
+
+#include "common/CommonUtils.h"
+#include "common/FacilityRecord.h"
+#include "common/FacilityTree.h"
+#include "db/DbError.h"
+#include "evaluation/ConditionHistory.h"
+#include "evaluation/GradeRules.h"
+#include "evaluation/ResultFields.h"
+#include "evaluation/Step6Table.h"
+#include "evaluation/StepStatus.h"
+#include "evaluation/Workspace.h"
+#include "reference/InspTimes.h"
+#include "reports/BookPrint.h"
+#include "reports/HistoryChart.h"
+#include "reports/ReportDispatch.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace tavo {
+
+namespace {
+
+struct Cancelled
+{};
+
+struct Failure
+{
+    QString reason;
+};
+
+// The tables of the book in print order: depth first through the member
+// tree, an individual member's step 2 before its defect list.
+std::vector<BookEntry> planEntries(const std::vector<FacilityTreeRow>& tree)
+{
+    std::vector<BookEntry> entries;
+    for (const FacilityTreeRow& row : tree) {
+        const int step = reportStep(row.data.level, 1);
+        if (step == 0)
+            continue;
+        BookEntry entry;
+        entry.node = row.data;
+        entry.depth = row.data.level + 1;
+        entry.step = step;
+        entry.title = stepTableCaption(step);
+        entries.push_back(entry);
+        if (step == 2) {
+            entry.step = 1;
+            entry.title = stepTableCaption(1);
+            entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+// The individual member's tab that shows the step's table.
+int memberTab(int step)
+{
+    return step == 1 ? 0 : 1;
+}
+
+class BookWriter
+{
+public:
+    BookWriter(const QSqlDatabase& db, int facilityId, int inspTimeId, const BookOptions& options)
+        : m_db(db), m_facility(facilityId), m_insp(inspTimeId), m_options(options)
+    {}
+
+    BookResult run()
+    {
+        BookResult result;
+        const std::optional<InspectionTimeData> inspection =
+            loadInspectionTime(m_db, m_facility, m_insp);
+        if (!inspection) {
+            result.status = BookStatus::NoInspectionTime;
+            return result;
+        }
+        FacilityInfoData record;
+        loadFacilityRecord(m_db, m_facility, record);
+        m_factors = loadGradeFactors(m_db, m_facility);
+        m_status = recountStepStatus(m_db, m_facility, m_insp);
+        std::vector<BookEntry> entries =
+            planEntries(loadFacilityTree(m_db, m_facility, record.name));
+        m_total = 2 * int(entries.size());
+
+        // First the pages each table takes, so that the contents can name them.
+        bool anyRows = false;
+        for (BookEntry& entry : entries) {
+            const ReportRequest request = requestOf(entry);
+            entry.tableNo = request.texts.tableNo;
+            if (request.gridRows > 0) {
+                const PreparedReports prepared = prepareReports(m_db, request);
+                entry.pages = ReportPages(prepared.list()).count();
+                anyRows = anyRows || entry.pages > 0;
+            }
+            tick();
+        }
+        if (!anyRows) {
+            result.status = BookStatus::NothingToPrint;
+            return result;
+        }
+
+        BookCoverPrint cover;
+        fillCover(cover, *inspection);
+        BookContentsPrint contents;
+        contents.setEntries(entries);
+        const int contentsPages = ReportPages({&contents}).count();
+        int next = 1 + contentsPages + 1;
+        for (BookEntry& entry : entries) {
+            if (entry.pages > 0) {
+                entry.firstPage = next;
+                next += entry.pages;
+            }
+        }
+        const int total = next - 1;
+        contents.setEntries(entries);
+
+        QSaveFile file(m_options.outputPath);
+        if (!file.open(QIODevice::WriteOnly))
+            throw Failure{file.errorString()};
+        {
+            QPdfWriter writer(&file);
+            writer.setResolution(600);
+            writer.setCreator(u"TAVO"_s);
+            writer.setTitle(u"%1 %2 평가보고서"_s.arg(record.name, inspection->name));
+            setReportPageLayout(writer);
+            QPainter painter;
+            if (!painter.begin(&writer))
+                throw Failure{u"the PDF cannot be drawn"_s};
+            ReportPages({&cover}).render(painter, writer, {1, total}, false);
+            drawCoverChart(painter, writer);
+            ReportPages({&contents}).render(painter, writer, {2, total}, true);
+            for (const BookEntry& entry : entries) {
+                if (entry.pages > 0) {
+                    const PreparedReports prepared = prepareReports(m_db, requestOf(entry));
+                    const ReportPages pages(prepared.list());
+                    // Rows stored meanwhile by another user would shift every page after.
+                    if (pages.count() != entry.pages)
+                        throw Failure{u"the evaluation changed while the book was drawn"_s};
+                    pages.render(painter, writer, {entry.firstPage, total}, true);
+                }
+                tick();
+            }
+            painter.end();
+        }
+        if (!file.commit())
+            throw Failure{file.errorString()};
+        result.status = BookStatus::Done;
+        result.pages = total;
+        result.entries = std::move(entries);
+        return result;
+    }
+
+private:
+    ReportRequest requestOf(const BookEntry& entry) const
+    {
+        return loadedPageRequest(m_db, m_facility, m_insp, entry.node, memberTab(entry.step),
+                                 m_factors, m_status);
+    }
+
+    void tick()
+    {
+        ++m_done;
+        if (m_options.progress && !m_options.progress(std::min(m_done, m_total), m_total))
+            throw Cancelled{};
+    }
+
+    void fillCover(BookCoverPrint& cover, const InspectionTimeData& inspection)
+    {
+        const FacilityHeader header = loadFacilityHeader(m_db, m_facility);
+        cover.damName = header.name;
+        cover.damType = header.typeName;
+        cover.authority = header.manageAuthority;
+        cover.address = header.address;
+        cover.inspectionName = inspection.name;
+        cover.inspectionType = inspection.typeName;
+        cover.inspectionPeriod = dateDisplay(inspection.startDate.trimmed()) + u" ~ "_s +
+                                 dateDisplay(inspection.endDate.trimmed());
+        const WeightedMeanResult result =
+            computeStep6Result(loadStep6(m_db, m_facility, m_insp).rows);
+        cover.facilityIndex = result.computable ? indexFieldText(result.index).trimmed()
+                                                : u"평가 전"_s;
+        cover.facilityGrade = result.computable ? displayGrade(result.index) : u"평가 전"_s;
+        cover.printDate = m_options.printDate.toString(u"yyyy.MM.dd"_s);
+        m_history = loadConditionHistory(m_db, m_facility, Level::Facility, m_facility);
+    }
+
+    // The facility's index over the inspection times, once there are two.
+    void drawCoverChart(QPainter& painter, QPagedPaintDevice& device) const
+    {
+        if (m_history.size() < 2)
+            return;
+        const double mm = device.logicalDpiX() / 25.4;
+        const QMarginsF margins = device.pageLayout().margins(QPageLayout::Millimeter);
+        const QRectF area = BookCoverPrint::chartArea();
+        const QPointF origin(ReportPage::Margin - margins.left(),
+                             ReportPage::Margin - margins.top());
+        drawHistoryChart(painter,
+                         QRectF((origin.x() + area.left()) * mm, (origin.y() + area.top()) * mm,
+                                area.width() * mm, area.height() * mm),
+                         mm, m_history, u"통합시설 종합평가지수 이력"_s);
+    }
+
+    QSqlDatabase m_db;
+    int m_facility;
+    int m_insp;
+    const BookOptions& m_options;
+    GradeFactors m_factors;
+    StepStatus m_status;
+    std::vector<HistoryPoint> m_history;
+    int m_done = 0;
+    int m_total = 0;
+};
+
+} // namespace
+
+BookResult writeEvaluationBook(const QSqlDatabase& db, int facilityId, int inspTimeId,
+                               const BookOptions& options)
+{
+    BookResult result;
+    try {
+        if (options.outputPath.isEmpty())
+            throw Failure{u"no file to write"_s};
+        return BookWriter(db, facilityId, inspTimeId, options).run();
+    } catch (const Cancelled&) {
+        result.status = BookStatus::Cancelled;
+    } catch (const Failure& failure) {
+        result.reason = failure.reason;
+    } catch (const DbError& e) {
+        result.reason = e.text();
+    }
+    return result;
+}
+
+QString bookFileName(const QString& damName, const QString& inspectionName)
+{
+    return fileNameSafe(damName.trimmed() + u'_' + inspectionName.trimmed() + u"_평가보고서"_s) +
+           u".pdf"_s;
+}
+
+QString noDataText()
+{
+    return u"자료 없음"_s;
+}
+
+} // namespace tavo
