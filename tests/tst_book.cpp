@@ -105,14 +105,14 @@ private slots:
         // The contents list, entry by entry, and the pages it names.
         QStringList expected;
         int previous = 0;
-        int empty = 0;
+        QStringList empty;
         for (const BookEntry& entry : result.entries) {
             const bool hasRows = entry.pages > 0;
             expected << u"%1 %2 %3"_s.arg(entry.title, entry.tableNo,
                                           hasRows ? QString::number(entry.firstPage)
                                                   : noDataText());
             if (!hasRows) {
-                ++empty;
+                empty << entry.tableNo.section(u'-', 0, 1);
                 continue;
             }
             QVERIFY(entry.firstPage > previous);
@@ -123,7 +123,9 @@ private slots:
             QVERIFY2(first.contains(layoutTitle), qPrintable(layoutTitle));
         }
         QCOMPARE(previous, pages.size());
-        QCOMPARE(empty, 2); // the new member's step 2 and step 1
+        // The new member's step 2 and step 1, among members without defects.
+        QVERIFY(empty.contains(u"2-신설부재"_s));
+        QVERIFY(empty.contains(u"1-신설부재"_s));
         const int contentsPages = result.entries.front().firstPage - 2;
         QStringList listed;
         const QRegularExpression pageNumber(u"^\\d+ / \\d+$"_s);

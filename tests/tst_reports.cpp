@@ -5,6 +5,7 @@
 #include "reports/PrintPreviewUi.h"
 #include "reports/ReportDispatch.h"
 #include "support/Fixtures.h"
+#include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDb.h"
 
@@ -23,31 +24,9 @@
 
 using namespace Qt::StringLiterals;
 using tavo::SqlStatement;
+using tavo::test::pdfPages;
 
 namespace {
-
-// The pages of a PDF file as pdftotext reads them, each line with its blanks
-// collapsed, so that texts spaced out for print compare as words.
-QStringList pdfPages(const QString& path)
-{
-    QProcess process;
-    process.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    for (QString& page : pages) {
-        QStringList lines;
-        for (const QString& line : page.split(u'\n')) {
-            const QString simplified = line.simplified();
-            if (!simplified.isEmpty())
-                lines << simplified;
-        }
-        page = lines.join(u'\n');
-    }
-    return pages;
-}
 
 // The words of a PDF file with their page (from 0) and their horizontal
 // extent in millimetres from the left edge of the paper.
@@ -450,8 +429,15 @@ private slots:
             expected << layoutCheck(level, 1).title << layoutCheck(level, 1).everyPage;
         for (const QString& text : expected + texts)
             QVERIFY2(all.contains(expand(text)), qPrintable(expand(text) + u"\n\n"_s + all));
-        for (const QString& row : rows)
-            QVERIFY2(countMatches(lines, expand(row)) == 1, qPrintable(row + u"\n\n"_s + all));
+        // The row that decides the table's result carries "▶" before its name.
+        for (const QString& row : rows) {
+            QVERIFY2(countMatches(lines, u"(▶ )?"_s + expand(row)) == 1,
+                     qPrintable(row + u"\n\n"_s + all));
+        }
+        const int marked = level == Level::IndividualFacility ? 2
+                           : level == Level::IndividualMember && tab == 0 ? 0 // a plain list
+                                                                          : 1;
+        QCOMPARE(countMatches(lines, u"▶ .*"_s), marked);
     }
 
     // Title, header block, sums and footer with an empty table.
@@ -538,7 +524,7 @@ private slots:
         const QStringList lines = linesOf(pages);
         for (int i = 1; i <= rows; ++i) {
             const QString name = u"항목%1"_s.arg(i, 2, 10, QChar(u'0'));
-            QCOMPARE(countMatches(lines, name + u" .*"_s), 1);
+            QCOMPARE(countMatches(lines, u"(▶ )?"_s + name + u" .*"_s), 1);
         }
     }
 

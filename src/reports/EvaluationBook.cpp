@@ -57,6 +57,18 @@ std::vector<BookEntry> planEntries(const std::vector<FacilityTreeRow>& tree)
     return entries;
 }
 
+// Whether the tables print a row. The step-1 page also lists the unrepaired
+// defects of earlier inspection times, which its printed table leaves out: a
+// member with only those has nothing of this inspection time to print.
+bool printsRows(const PreparedReports& prepared)
+{
+    for (const auto& report : prepared.reports) {
+        if (report->data().rowCount() > 0)
+            return true;
+    }
+    return false;
+}
+
 // The individual member's tab that shows the step's table.
 int memberTab(int step)
 {
@@ -94,8 +106,10 @@ public:
             entry.tableNo = request.texts.tableNo;
             if (request.gridRows > 0) {
                 const PreparedReports prepared = prepareReports(m_db, request);
-                entry.pages = ReportPages(prepared.list()).count();
-                anyRows = anyRows || entry.pages > 0;
+                if (printsRows(prepared)) {
+                    entry.pages = ReportPages(prepared.list()).count();
+                    anyRows = true;
+                }
             }
             tick();
         }
