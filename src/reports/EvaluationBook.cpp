@@ -1,5 +1,6 @@
 #include "reports/EvaluationBook.h"
 
+#include "common/AtomicFile.h"
 #include "common/CommonUtils.h"
 #include "common/FacilityRecord.h"
 #include "common/FacilityTree.h"
@@ -17,7 +18,6 @@
 
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -133,10 +133,9 @@ public:
         const int total = next - 1;
         contents.setEntries(entries);
 
-        QSaveFile file(m_options.outputPath);
-        if (!file.open(QIODevice::WriteOnly))
-            throw Failure{file.errorString()};
-        {
+        // A cancel or a failure thrown while drawing leaves the file as it was.
+        QString error;
+        const bool written = writeFileAtomically(m_options.outputPath, [&](QIODevice& file) {
             QPdfWriter writer(&file);
             writer.setResolution(600);
             writer.setCreator(u"TAVO"_s);
@@ -144,7 +143,7 @@ public:
             setReportPageLayout(writer);
             QPainter painter;
             if (!painter.begin(&writer))
-                throw Failure{u"the PDF cannot be drawn"_s};
+                return false;
             ReportPages({&cover}).render(painter, writer, {1, total}, false);
             drawCoverChart(painter, writer);
             ReportPages({&contents}).render(painter, writer, {2, total}, true);
@@ -159,10 +158,10 @@ public:
                 }
                 tick();
             }
-            painter.end();
-        }
-        if (!file.commit())
-            throw Failure{file.errorString()};
+            return painter.end();
+        }, &error);
+        if (!written)
+            throw Failure{error};
         result.status = BookStatus::Done;
         result.pages = total;
         result.entries = std::move(entries);
