@@ -59,41 +59,91 @@ private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
     void cleanup() { m_dir.reset(); }
 
+    // Every cause is told apart by its message; none changes a file.
     void connectFails_data()
     {
         QTest::addColumn<QString>("setup");
-        QTest::newRow("missing file") << u"missing"_s;
-        QTest::newRow("folder") << u"folder"_s;
-        QTest::newRow("unreadable") << u"unreadable"_s;
-        QTest::newRow("not a database") << u"garbage"_s;
-        QTest::newRow("lacks the tables") << u"no tables"_s;
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing file") << u"missing"_s << u"데이터베이스 파일이 없습니다: "_s;
+        QTest::newRow("folder") << u"folder"_s << u"데이터베이스 파일이 아닌 폴더입니다: "_s;
+        QTest::newRow("unreadable") << u"unreadable"_s << u"데이터베이스 파일을 읽을 수 없습니다: "_s;
+        QTest::newRow("read-only") << u"read-only"_s << u"데이터베이스 파일이 읽기 전용입니다: "_s;
+        QTest::newRow("text file") << u"text"_s << u"SQLite 데이터베이스 파일이 아닙니다: "_s;
+        QTest::newRow("not a database") << u"garbage"_s << u"SQLite 데이터베이스 파일이 아닙니다: "_s;
+        QTest::newRow("truncated") << u"truncated"_s << u"데이터베이스 파일이 손상되었습니다: "_s;
+        QTest::newRow("damaged") << u"damaged"_s << u"데이터베이스 파일이 손상되었습니다: "_s;
+        QTest::newRow("locked") << u"locked"_s << u"다른 프로그램이 데이터베이스 파일을 잠그고 있습니다: "_s;
+        QTest::newRow("lacks the tables")
+            << u"no tables"_s << u"데이터베이스에 프로그램의 테이블이 없습니다: "_s + tavo::schemaTableNames().join(u", "_s);
     }
     void connectFails()
     {
         QFETCH(QString, setup);
+        QFETCH(QString, cause);
         QDir().mkpath(m_dir->filePath(u"Dbase"_s));
+        const QString lockName = u"lock-holder"_s;
         if (setup == u"folder"_s) {
             QDir().mkpath(dbPath());
-        } else if (setup == u"garbage"_s) {
+        } else if (setup == u"garbage"_s || setup == u"text"_s) {
             QFile file(dbPath());
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4096, 'x'));
+            file.write(setup == u"text"_s ? QByteArray("FCLT_ID,FCLT_NAME\n0,시험댐\n").repeated(200)
+                                          : QByteArray(4096, 'x'));
         } else if (setup == u"no tables"_s) {
             makeDatabase(dbPath(), false);
-        } else if (setup == u"unreadable"_s) {
+        } else if (setup == u"truncated"_s || setup == u"damaged"_s) {
             makeDatabase(dbPath(), true);
-            QFile::setPermissions(dbPath(), QFileDevice::Permissions());
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 8 * 4096);
+            if (setup == u"truncated"_s) {
+                QVERIFY(file.resize(size / 2));
+            } else {
+                // Pages past the first hold the tables; overwrite some of them.
+                file.seek(3 * 4096);
+                file.write(QByteArray(2 * 4096, char(0x5a)));
+            }
+        } else if (setup == u"unreadable"_s || setup == u"read-only"_s) {
+            makeDatabase(dbPath(), true);
+            QFile::setPermissions(dbPath(), setup == u"read-only"_s
+                                                ? QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                : QFileDevice::Permissions());
             QFile probe(dbPath());
-            if (probe.open(QIODevice::ReadOnly))
-                QSKIP("this user reads files whatever their permissions (root)");
+            if (probe.open(setup == u"read-only"_s ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+                QSKIP("this user reads and writes files whatever their permissions (root)");
+        } else if (setup == u"locked"_s) {
+            makeDatabase(dbPath(), true);
         }
         const QStringList before = snapshot(m_dir->path());
+        if (setup == u"locked"_s) {
+            // Another program in the middle of writing: its exclusive lock
+            // keeps readers out for longer than the 5 s wait.
+            QString error;
+            QSqlDatabase holder = TMdbDataModule::openSqlite(dbPath(), lockName, false, &error);
+            QVERIFY2(holder.isOpen(), qPrintable(error));
+            QSqlQuery q(holder);
+            QVERIFY(q.exec(u"BEGIN EXCLUSIVE"_s));
+            QVERIFY(q.exec(u"INSERT INTO DEFECT_TYPE (DEFECT_TYPE_ID, DEFECT_TYPE_NAME) VALUES (7, 'x')"_s));
+        }
 
         TMdbDataModule module;
         module.setDatabasePath(dbPath());
-        QVERIFY(!module.Connect(0));
+        const bool connected = module.Connect(0);
+        if (QSqlDatabase::contains(lockName)) {
+            {
+                QSqlDatabase holder = QSqlDatabase::database(lockName);
+                QSqlQuery(holder).exec(u"ROLLBACK"_s);
+                holder.close();
+            }
+            QSqlDatabase::removeDatabase(lockName);
+        }
+        QVERIFY(!connected);
         QVERIFY(!module.connected());
         QVERIFY(!module.sharedConnection().isValid());
+        QVERIFY2(module.lastError().startsWith(cause), qPrintable(module.lastError()));
+        QVERIFY2(module.lastError().contains(QFileInfo(dbPath()).fileName()) || setup == u"no tables"_s,
+                 qPrintable(module.lastError()));
         QCOMPARE(snapshot(m_dir->path()), before);
     }
 

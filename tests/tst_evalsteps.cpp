@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(fresh[1].f, 1.1);
         QCOMPARE(fresh[1].e1, 4.4);
 
-        QVERIFY(tavo::regenerateStep2(db(), m_dam.facility, m_dam.member1, 0, m_factors));
+        tavo::regenerateStep2(db(), m_dam.facility, m_dam.member1, 0, m_factors);
         stored = tavo::loadStep2(db(), m_dam.member1, 0, true, m_factors);
         QCOMPARE(stored.size(), size_t(1));
         QCOMPARE(stored[0].f, 1.4);

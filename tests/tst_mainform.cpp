@@ -204,7 +204,9 @@ private slots:
         QCOMPARE(messages.shown().first().kind, tavo::MessageKind::Information);
         // The message names the cause on a line of its own.
         QVERIFY(messages.lastText().startsWith(u"데이터베이스에 연결할 수 없습니다.\n"_s));
-        QVERIFY2(messages.lastText().contains(u"TAVODB.db"_s), qPrintable(messages.lastText()));
+        QVERIFY2(messages.lastText().contains(u"데이터베이스 파일이 없습니다: "_s)
+                     && messages.lastText().contains(u"TAVODB.db"_s),
+                 qPrintable(messages.lastText()));
         for (QWidget* widget : QApplication::topLevelWidgets())
             QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
 

@@ -186,7 +186,6 @@ struct TimesWindow
     struct Seen
     {
         bool edit;
-        int newId;
         QString name, type;
         QDateTime start, end;
         QString focus;
@@ -204,7 +203,7 @@ struct TimesWindow
             }
             const TimeAnswer a = answers.takeFirst();
             d.show();
-            seen.append({d.isEditMode(), d.newInspTimeId(), d.nameEdit()->text(),
+            seen.append({d.isEditMode(), d.nameEdit()->text(),
                          d.typeEdit()->text(), d.startEdit()->dateTime(), d.endEdit()->dateTime(),
                          focusName(&d)});
             if (a.name)
@@ -327,7 +326,6 @@ private slots:
         QCOMPARE(w.seen.at(0).end, today);
         QCOMPARE(w.seen.at(0).focus, u"edtInspTimeName"_s);
         // The first inspection time of an empty table is 0.
-        QCOMPARE(w.seen.at(0).newId, 0);
         QCOMPARE(storedTime(db(), 0), u"1차 정기점검|정기점검|5|20250414090000|20250418183005"_s);
         QCOMPARE(gridRows(w.grid()),
                  QStringList{u"0|  1차 정기점검|정기점검|2025.04.14|2025.04.18|0"_s});
@@ -339,9 +337,6 @@ private slots:
         w.run(u"btnNew"_s, {.leave = Leave::Escape, .name = u"탈출"_s, .type = u"정밀"_s});
         QCOMPARE(tavo::test::rowCount(db(), u"INSP_TIMES"_s), 2);
         w.run(u"btnNew"_s, {.name = u"2차"_s, .type = u"정밀"_s});
-        QCOMPARE(w.seen.at(1).newId, 8);
-        QCOMPARE(w.seen.at(2).newId, 8);
-        QCOMPARE(w.seen.at(3).newId, 8);
         QCOMPARE(gridRows(w.grid()),
                  (QStringList{u"0|  1차 정기점검|정기점검|2025.04.14|2025.04.18|0"_s,
                               u"0|  2차|정밀|%1|%1|8"_s.arg(today.toString(u"yyyy.MM.dd"_s))}));
@@ -365,7 +360,6 @@ private slots:
                              .start = at(2025, 5, 2, 8, 30),
                              .end = at(2025, 5, 1, 17)});
         QCOMPARE(w.seen.at(0).edit, true);
-        QCOMPARE(w.seen.at(0).newId, -1);
         QCOMPARE(w.seen.at(0).name, u"정기점검"_s);
         QCOMPARE(w.seen.at(0).type, u"정기"_s);
         QCOMPARE(w.seen.at(0).start, at(2025, 4, 14, 9));

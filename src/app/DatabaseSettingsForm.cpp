@@ -219,7 +219,7 @@ void TDatabaseSettingsForm::copyToServer()
     try {
         present = tavo::databaseContents(target.db());
     } catch (const tavo::DbError& e) {
-        Messages::databaseError(e.text());
+        Messages::databaseError(e);
         return;
     }
     const QString question =

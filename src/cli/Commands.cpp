@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "common/Settings.h"
+#include "db/DbError.h"
 #include "db/MdbDataModule.h"
 
 using namespace Qt::StringLiterals;
@@ -51,6 +52,16 @@ bool openDatabase(const CliOptions& options, TMdbDataModule& module)
     if (!module.lastError().isEmpty())
         err() << module.lastError() << Qt::endl;
     return false;
+}
+
+int reportDatabaseError(const DbError& error)
+{
+    if (error.inUse()) {
+        err() << dataInUseMessage() << Qt::endl;
+        return Refused;
+    }
+    err() << u"데이터베이스 오류발생"_s << error.text() << Qt::endl;
+    return Error;
 }
 
 } // namespace tavo::cli

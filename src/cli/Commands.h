@@ -8,6 +8,10 @@
 
 class TMdbDataModule;
 
+namespace tavo {
+class DbError;
+}
+
 namespace tavo::cli {
 
 struct Command
@@ -28,6 +32,10 @@ QTextStream& err();
 // Opens the database an invocation names (--db PATH or --server) on module.
 // Prints the reason and returns false when it cannot be opened.
 bool openDatabase(const CliOptions& options, TMdbDataModule& module);
+
+// Prints a failed statement's message to stderr and returns the exit code:
+// data in use by another user is a refusal, anything else an error.
+int reportDatabaseError(const DbError& error);
 
 // The commands added by each subsystem register here.
 void addInitDbCommand(std::vector<Command>& list);

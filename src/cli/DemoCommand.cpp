@@ -40,8 +40,7 @@ int runDemo(const CliOptions& options)
         // The identifier alone on stdout, so that scripts can take it.
         out() << summary.facilityId << Qt::endl;
     } catch (const DbError& e) {
-        err() << u"데이터베이스 오류발생"_s << e.text() << Qt::endl;
-        return Error;
+        return reportDatabaseError(e);
     }
     return Done;
 }

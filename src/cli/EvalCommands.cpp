@@ -106,8 +106,9 @@ int batch(const CliOptions& options)
         context.nodeLevel = levelOfStep(args.step);
         context.facilityId = args.facility;
         context.inspTimeId = args.insp;
+        // Decided again under the lock, where a batch started at the same time counts.
         if (!batchEnabled(*context.nodeLevel, true, status)) {
-            err() << u"이미 일괄 계산된 단계입니다: %1단계"_s.arg(args.step) << Qt::endl;
+            err() << alreadyBatchedMessage(args.step) << Qt::endl;
             return Refused;
         }
         const GradeFactors factors = loadGradeFactors(db, args.facility);
@@ -116,14 +117,12 @@ int batch(const CliOptions& options)
             out() << u"%1단계 일괄 계산을 마쳤습니다."_s.arg(args.step) << Qt::endl;
             return Done;
         case BatchOutcome::RolledBack:
-            err() << u"데이터베이스 오류로 일괄 계산을 취소했습니다."_s << Qt::endl;
             return Error;
         default:
             return Refused;
         }
     } catch (const DbError& e) {
-        err() << u"데이터베이스 오류발생"_s << e.text() << Qt::endl;
-        return Error;
+        return reportDatabaseError(e);
     }
 }
 
@@ -163,14 +162,12 @@ int recalc(const CliOptions& options)
             out() << u"%1단계 재계산을 마쳤습니다."_s.arg(args.step) << Qt::endl;
             return Done;
         case RecalcOutcome::RolledBack:
-            err() << u"데이터베이스 오류로 재계산을 취소했습니다."_s << Qt::endl;
             return Error;
         default:
             return Refused;
         }
     } catch (const DbError& e) {
-        err() << u"데이터베이스 오류발생"_s << e.text() << Qt::endl;
-        return Error;
+        return reportDatabaseError(e);
     }
 }
 

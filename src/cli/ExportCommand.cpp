@@ -38,8 +38,7 @@ int runExport(const CliOptions& options)
             return Refused;
         }
     } catch (const DbError& e) {
-        err() << u"데이터베이스 오류발생"_s << e.text() << Qt::endl;
-        return Error;
+        return reportDatabaseError(e);
     }
 
     ExcelExportOptions exportOptions;

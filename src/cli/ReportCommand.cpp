@@ -102,8 +102,7 @@ int report(const CliOptions& options)
         out() << u"%1 (%2 pages)"_s.arg(args.out).arg(pages) << Qt::endl;
         return Done;
     } catch (const DbError& e) {
-        err() << u"데이터베이스 오류발생"_s << e.text() << Qt::endl;
-        return Error;
+        return reportDatabaseError(e);
     }
 }
 

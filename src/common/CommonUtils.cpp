@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
+#include "db/Transaction.h"
 
 #include <QRandomGenerator>
 
@@ -54,6 +55,9 @@ int nextIdentifier(const QSqlDatabase& db, const QString& table, const QString& 
     if (!allowed.contains(std::pair{table, column}))
         throw DbError(u"no identifier column %1.%2"_s.arg(table, column));
 
+    // Another client allocating at the same time waits here until this
+    // transaction has stored its row, and then reads past it.
+    Transaction::lock(db, WriteLock::identifiers());
     SqlStatement query(db, u"SELECT MAX("_s + column + u") AS MAXID FROM "_s + table);
     query.exec();
     if (!query.next() || query.isNull(u"MAXID"_s))

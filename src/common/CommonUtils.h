@@ -22,7 +22,10 @@ QString fileNameSafe(QString name);
 
 // The largest stored value of table.column plus one, or defaultValue for an
 // empty table. Only the identifier columns of the schema are accepted (DbError
-// otherwise); rows inserted earlier in the caller's transaction count.
+// otherwise); rows inserted earlier in the caller's transaction count. Inside
+// a Transaction it holds the identifier lock until that ends, so that a
+// second client cannot be handed the same value; call it from the
+// transaction that stores the row.
 int nextIdentifier(const QSqlDatabase& db, const QString& table, const QString& column,
                    int defaultValue);
 

@@ -1,5 +1,7 @@
 #include "common/Messages.h"
 
+#include "db/DbError.h"
+
 #include <QDebug>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +74,14 @@ bool question(const QString& title, const QString& text)
 void databaseError(const QString& errorText)
 {
     error(u"데이터베이스 오류발생"_s + errorText);
+}
+
+void databaseError(const DbError& failure)
+{
+    if (failure.inUse())
+        error(dataInUseMessage());
+    else
+        databaseError(failure.text());
 }
 
 } // namespace tavo::Messages

@@ -4,6 +4,8 @@
 
 namespace tavo {
 
+class DbError;
+
 enum class MessageKind { Error, Information, Warning, Plain };
 
 // Where message boxes go. The program installs one that shows real boxes;
@@ -36,6 +38,9 @@ bool question(const QString& title, const QString& text);
 
 // "데이터베이스 오류발생" immediately followed by the error's own text.
 void databaseError(const QString& errorText);
+// The same for a failed store; a lock another user kept past the wait is
+// reported as the data being in use instead.
+void databaseError(const DbError& error);
 
 } // namespace Messages
 

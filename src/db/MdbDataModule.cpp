@@ -1,8 +1,10 @@
 #include "db/MdbDataModule.h"
 
 #include "db/DatabaseChoice.h"
+#include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/ServerFailure.h"
+#include "db/Transaction.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -51,7 +53,7 @@ QSqlDatabase TMdbDataModule::openSqlite(const QString& path, const QString& conn
     QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
     uri += create ? u"?mode=rwc"_s : u"?mode=rw"_s;
     db.setDatabaseName(uri);
-    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(ConnectTimeoutSeconds * 1000));
+    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(tavo::Transaction::LockWaitSeconds * 1000));
     if (!db.open() && error)
         *error = db.lastError().text();
     return db;
@@ -72,7 +74,10 @@ QSqlDatabase TMdbDataModule::openServer(const ServerSettings& settings, const QS
         db.setUserName(settings.user);
     if (!settings.password.isEmpty())
         db.setPassword(settings.password);
-    db.setConnectOptions(u"connect_timeout=%1"_s.arg(ConnectTimeoutSeconds));
+    // A statement waits for another session's lock as long as an SQLite
+    // writer waits for the file, then fails with lock_not_available.
+    db.setConnectOptions(u"connect_timeout=%1;options='-c lock_timeout=%2'"_s.arg(ConnectTimeoutSeconds)
+                             .arg(tavo::Transaction::LockWaitSeconds * 1000));
     if (!db.isValid()) {
         if (failure)
             *failure = tavo::ServerFailure::DriverMissing;
@@ -91,6 +96,58 @@ QSqlDatabase TMdbDataModule::openServer(const ServerSettings& settings, const QS
     return db;
 }
 
+QString TMdbDataModule::sqliteFileProblem(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return u"데이터베이스 파일이 없습니다: %1"_s.arg(path);
+    if (!file.isFile())
+        return u"데이터베이스 파일이 아닌 폴더입니다: %1"_s.arg(path);
+    if (!file.isReadable())
+        return u"데이터베이스 파일을 읽을 수 없습니다: %1"_s.arg(path);
+    // SQLite would open such a file read-only and fail only at the first save;
+    // a writer also needs the folder for its journal.
+    if (!file.isWritable())
+        return u"데이터베이스 파일이 읽기 전용입니다: %1"_s.arg(path);
+    if (!QFileInfo(file.absolutePath()).isWritable())
+        return u"데이터베이스 파일의 폴더에 쓸 수 없습니다: %1"_s.arg(file.absolutePath());
+    return {};
+}
+
+QString TMdbDataModule::sqliteContentProblem(const QSqlDatabase& db, const QString& path)
+{
+    // SQLite reads the file only now; quick_check walks every page without
+    // the slow index comparisons of integrity_check.
+    QSqlQuery check(db);
+    if (!check.exec(u"PRAGMA quick_check"_s)) {
+        const QSqlError error = check.lastError();
+        const QString text = tavo::DbError::describe(error);
+        if (tavo::DbError::isLockConflict(error))
+            return u"다른 프로그램이 데이터베이스 파일을 잠그고 있습니다: %1 (%2)"_s.arg(path, text);
+        bool numeric = false;
+        const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+        if (numeric && code == SqliteNotADatabase)
+            return u"SQLite 데이터베이스 파일이 아닙니다: %1 (%2)"_s.arg(path, text);
+        if (numeric && code == SqliteCorrupt)
+            return u"데이터베이스 파일이 손상되었습니다: %1 (%2)"_s.arg(path, text);
+        return u"데이터베이스 파일을 열 수 없습니다: %1 (%2)"_s.arg(path, text);
+    }
+    QStringList findings;
+    while (check.next())
+        findings << check.value(0).toString();
+    if (findings != QStringList{u"ok"_s})
+        return u"데이터베이스 파일이 손상되었습니다: %1 (%2)"_s.arg(path, findings.value(0));
+    return {};
+}
+
+QString TMdbDataModule::tablesProblem(const QSqlDatabase& db)
+{
+    const QStringList missing = tavo::missingTables(db);
+    if (missing.isEmpty())
+        return {};
+    return u"데이터베이스에 프로그램의 테이블이 없습니다: %1"_s.arg(missing.join(u", "_s));
+}
+
 bool TMdbDataModule::Connect(int kind)
 {
     if (kind != 0 && kind != 1)
@@ -103,25 +160,17 @@ bool TMdbDataModule::Connect(int kind)
     {
         QSqlDatabase db;
         if (kind == 0) {
-            const QFileInfo file(m_databasePath);
-            if (!file.exists())
-                error = u"%1 does not exist"_s.arg(m_databasePath);
-            else if (!file.isFile())
-                error = u"%1 is not a file"_s.arg(m_databasePath);
-            else if (!file.isReadable())
-                error = u"%1 cannot be read"_s.arg(m_databasePath);
-            else
+            error = sqliteFileProblem(m_databasePath);
+            if (error.isEmpty())
                 db = openSqlite(m_databasePath, name, false, &error);
+            if (db.isOpen())
+                error = sqliteContentProblem(db, m_databasePath);
         } else {
             db = openServer(m_server, name, &error, &m_lastServerFailure);
         }
-        if (db.isOpen()) {
-            const QStringList missing = tavo::missingTables(db);
-            if (missing.isEmpty())
-                ok = true;
-            else
-                error = u"데이터베이스에 프로그램의 테이블이 없습니다: %1"_s.arg(missing.join(u", "_s));
-        }
+        if (db.isOpen() && error.isEmpty())
+            error = tablesProblem(db);
+        ok = db.isOpen() && error.isEmpty();
         if (!ok)
             db.close();
     }

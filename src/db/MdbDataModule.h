@@ -42,8 +42,10 @@ public:
     void setServerSettings(const ServerSettings& settings) { m_server = settings; }
     const ServerSettings& serverSettings() const { return m_server; }
 
-    // Returns false and changes nothing when the database cannot be opened or
-    // lacks the program's tables. Never creates a file.
+    // Returns false and changes nothing when the database cannot be opened, is
+    // not one the program can use (not an SQLite file, damaged, locked by
+    // another program, read-only) or lacks the program's tables; lastError()
+    // then names the cause. Never creates a file.
     bool Connect(int kind);
     bool Disconnect(int kind);
 
@@ -61,7 +63,7 @@ public:
     bool connected() const { return m_connected; }
     void setConnected(bool connected) { m_connected = connected; }
 
-    // The last reason a Connect failed, for logs of tools; never holds a password.
+    // Why the last Connect failed, in words for the user; never holds a password.
     const QString& lastError() const { return m_lastError; }
 
     // Opens a connection of the kind without checking the tables (for creating them).
@@ -74,6 +76,15 @@ public:
     tavo::ServerFailure lastServerFailure() const { return m_lastServerFailure; }
 
 private:
+    // The causes of a failed Connect, each checked in this order; an empty
+    // text when the check passes.
+    static QString sqliteFileProblem(const QString& path);
+    static QString sqliteContentProblem(const QSqlDatabase& db, const QString& path);
+    static QString tablesProblem(const QSqlDatabase& db);
+
+    static constexpr int SqliteCorrupt = 11;
+    static constexpr int SqliteNotADatabase = 26;
+
     QString newConnectionName(int kind);
     void release(QString& connectionName);
 

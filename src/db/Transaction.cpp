@@ -3,7 +3,9 @@
 #include "db/DbError.h"
 
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -19,24 +21,75 @@ QSet<QString>& running()
     return names;
 }
 
+bool isSqlite(const QSqlDatabase& db)
+{
+    return db.driver() && db.driver()->dbmsType() == QSqlDriver::SQLite;
+}
+
+void takeAdvisoryLock(const QSqlDatabase& db, const WriteLock& lock)
+{
+    if (!lock.advisory())
+        return;
+    // Held until commit or rollback; lock_timeout of the connection bounds the wait.
+    QSqlQuery query(db);
+    if (!query.prepare(u"SELECT pg_advisory_xact_lock(?, ?)"_s))
+        throw DbError(query.lastError());
+    query.addBindValue(lock.space());
+    query.addBindValue(lock.key());
+    if (!query.exec())
+        throw DbError(query.lastError());
+}
+
 } // namespace
 
-Transaction::Transaction(const QSqlDatabase& db) : m_db(db)
+Transaction::Transaction(const QSqlDatabase& db, const WriteLock& lock) : m_db(db)
 {
     if (running().contains(m_db.connectionName()))
         throw DbError(u"a transaction is already running on this connection"_s);
-    if (!m_db.transaction())
-        throw DbError(m_db.lastError());
+    begin(lock);
     running().insert(m_db.connectionName());
     m_open = true;
+}
+
+void Transaction::begin(const WriteLock& lock)
+{
+    if (isSqlite(m_db)) {
+        // A deferred transaction takes the write lock at its first write and,
+        // when another writer got there first, fails at once instead of
+        // waiting; taking it at the start waits for the busy timeout.
+        QSqlQuery query(m_db);
+        if (!query.exec(u"BEGIN IMMEDIATE"_s))
+            throw DbError(query.lastError());
+        return;
+    }
+    if (!m_db.transaction())
+        throw DbError(m_db.lastError());
+    try {
+        takeAdvisoryLock(m_db, lock); // the first statement of the transaction
+    } catch (const DbError&) {
+        m_db.rollback();
+        throw;
+    }
+}
+
+void Transaction::lock(const QSqlDatabase& db, const WriteLock& lock)
+{
+    if (!isSqlite(db) && running().contains(db.connectionName()))
+        takeAdvisoryLock(db, lock);
 }
 
 Transaction::~Transaction()
 {
     if (m_open) {
         m_db.rollback();
-        running().remove(m_db.connectionName());
+        finish();
     }
+}
+
+void Transaction::finish()
+{
+    m_open = false;
+    running().remove(m_db.connectionName());
 }
 
 void Transaction::commit()
@@ -44,12 +97,10 @@ void Transaction::commit()
     if (!m_db.commit()) {
         const QSqlError error = m_db.lastError();
         m_db.rollback();
-        m_open = false;
-        running().remove(m_db.connectionName());
+        finish();
         throw DbError(error);
     }
-    m_open = false;
-    running().remove(m_db.connectionName());
+    finish();
 }
 
 } // namespace tavo

@@ -10,6 +10,28 @@ using namespace Qt::StringLiterals;
 
 namespace tavo {
 
+namespace {
+
+// Shows why a batch or recalculation was rolled back: the data in use by
+// another user, or the operation's message followed by the database's text.
+// True for the former, which is a refusal rather than an error.
+bool reportFailure(const DbError& error, const QString& message)
+{
+    if (error.inUse()) {
+        Messages::information(dataInUseMessage());
+        return true;
+    }
+    Messages::error(message + u"\r\n"_s + error.text());
+    return false;
+}
+
+} // namespace
+
+QString alreadyBatchedMessage(int step)
+{
+    return u"이미 일괄 계산된 단계입니다: %1단계"_s.arg(step);
+}
+
 BatchOutcome runBatchCalculation(const QSqlDatabase& db, const EvalContext& context,
                                  const GradeFactors& factors, StepStatus& status,
                                  const GenerationProgress& progress)
@@ -31,7 +53,14 @@ BatchOutcome runBatchCalculation(const QSqlDatabase& db, const EvalContext& cont
     // Level -1 sets the step-6 flag, 0 step 5, 1 step 4, 2 step 3, 3 step 2.
     const int step = 5 - level;
     try {
-        Transaction transaction(db);
+        Transaction transaction(db, WriteLock::evaluation(context.inspTimeId));
+        // Decided under the lock: a second batch of the same step that waited
+        // for this one finds its rows here and is refused.
+        if (step <= 4 && recountStepStatus(db, context.facilityId, context.inspTimeId).flag(step)) {
+            status.setFlag(step, true);
+            Messages::information(alreadyBatchedMessage(step));
+            return BatchOutcome::Refused;
+        }
         switch (level) {
         case Level::IndividualMember:
             generateStep2(db, context.facilityId, context.inspTimeId, factors, std::nullopt, progress);
@@ -49,8 +78,9 @@ BatchOutcome runBatchCalculation(const QSqlDatabase& db, const EvalContext& cont
     } catch (const EvalRefusal& refusal) {
         Messages::information(refusal.message());
         return BatchOutcome::Refused;
-    } catch (const DbError&) {
-        return BatchOutcome::RolledBack;
+    } catch (const DbError& e) {
+        return reportFailure(e, u"데이터베이스 오류로 일괄 계산을 취소했습니다."_s) ? BatchOutcome::InUse
+                                                                                 : BatchOutcome::RolledBack;
     }
     status.setFlag(step, true);
     return BatchOutcome::Done;
@@ -64,40 +94,41 @@ RecalcOutcome runRecalculation(const QSqlDatabase& db, const EvalContext& contex
         Messages::information(u"부재를 선택하십시오."_s);
         return RecalcOutcome::NoNode;
     }
-    bool ok = false;
-    switch (*context.nodeLevel) {
-    case Level::IndividualMember:
-        if (!status.step2) {
-            Messages::information(u"개별부재 상태평가 배치처리 이전임"_s);
-            return RecalcOutcome::NotBatched;
-        }
-        ok = regenerateStep2(db, context.facilityId, context.nodeId, context.inspTimeId, factors);
-        break;
-    case Level::ComplexMember:
-        if (!status.step3) {
-            Messages::information(u"복합부재 상태평가 배치처리 이전임"_s);
-            return RecalcOutcome::NotBatched;
-        }
-        ok = regenerateStep3(db, context.facilityId, context.nodeId, context.inspTimeId,
-                             records.individualMembers);
-        break;
-    case Level::IndividualFacility:
-        if (!status.step4) {
-            Messages::information(u"개별시설 상태평가 배치처리 이전임"_s);
-            return RecalcOutcome::NotBatched;
-        }
-        try {
-            ok = recalculateStep4(db, context.facilityId, context.nodeId, context.inspTimeId,
-                                  records.complexMembers);
-        } catch (const EvalRefusal& refusal) {
-            Messages::information(refusal.message());
-            return RecalcOutcome::Refused;
-        }
-        break;
-    default:
+    const int level = *context.nodeLevel;
+    if (level < Level::IndividualFacility)
         return RecalcOutcome::Nothing;
+    const int step = 5 - level;
+    if (!status.flag(step)) {
+        static const QString notBatched[] = {u"개별부재 상태평가 배치처리 이전임"_s,
+                                             u"복합부재 상태평가 배치처리 이전임"_s,
+                                             u"개별시설 상태평가 배치처리 이전임"_s};
+        Messages::information(notBatched[step - 2]);
+        return RecalcOutcome::NotBatched;
     }
-    return ok ? RecalcOutcome::Done : RecalcOutcome::RolledBack;
+    try {
+        Transaction transaction(db, WriteLock::evaluation(context.inspTimeId));
+        switch (level) {
+        case Level::IndividualMember:
+            regenerateStep2(db, context.facilityId, context.nodeId, context.inspTimeId, factors);
+            break;
+        case Level::ComplexMember:
+            regenerateStep3(db, context.facilityId, context.nodeId, context.inspTimeId,
+                            records.individualMembers);
+            break;
+        default:
+            recalculateStep4(db, context.facilityId, context.nodeId, context.inspTimeId,
+                             records.complexMembers);
+            break;
+        }
+        transaction.commit();
+    } catch (const EvalRefusal& refusal) {
+        Messages::information(refusal.message());
+        return RecalcOutcome::Refused;
+    } catch (const DbError& e) {
+        return reportFailure(e, u"데이터베이스 오류로 재계산을 취소했습니다."_s) ? RecalcOutcome::InUse
+                                                                            : RecalcOutcome::RolledBack;
+    }
+    return RecalcOutcome::Done;
 }
 
 } // namespace tavo

@@ -23,14 +23,20 @@ struct EvalContext
 
 enum class BatchOutcome {
     NoNode,       // "부재를 선택하십시오." shown
-    Refused,      // a precondition or a generator's guard refused (its message shown)
-    RolledBack,   // a database error rolled the batch back
+    Refused,      // a precondition, the step's existing rows or a generator's guard refused (its message shown)
+    InUse,        // another user kept the lock past the wait; nothing changed
+    RolledBack,   // a database error rolled the batch back (its text shown)
     Done,         // committed; the step's flag is set
 };
 
+// The refusal of a batch whose step already has generated rows.
+QString alreadyBatchedMessage(int step);
+
 // "Batch Calc.": generates the rows of the node level's step for the whole
-// facility in one transaction and sets that step's flag on success. Shows
-// its messages through Messages; database errors roll back silently.
+// facility in one transaction and sets that step's flag on success. The
+// transaction first locks the inspection time's evaluation and then looks
+// whether the step already has rows (another user's batch): then it is
+// refused and the flag set. Shows its messages through Messages.
 BatchOutcome runBatchCalculation(const QSqlDatabase& db, const EvalContext& context,
                                  const GradeFactors& factors, StepStatus& status,
                                  const GenerationProgress& progress = {});
@@ -42,10 +48,11 @@ struct RecalcRecords
     std::vector<TCmxpSctnEvalResult> complexMembers;    // step-4 table
 };
 
-enum class RecalcOutcome { NoNode, NotBatched, Refused, RolledBack, Done, Nothing };
+enum class RecalcOutcome { NoNode, NotBatched, Refused, InUse, RolledBack, Done, Nothing };
 
-// "재계산": regenerates the node's rows of its step (own transaction). Needs the
-// step's flag; shows "... 배치처리 이전임" otherwise. Flags are not changed.
+// "재계산": regenerates the node's rows of its step in its own transaction,
+// under the inspection time's evaluation lock. Needs the step's flag; shows
+// "... 배치처리 이전임" otherwise. Flags are not changed.
 RecalcOutcome runRecalculation(const QSqlDatabase& db, const EvalContext& context,
                                const GradeFactors& factors, const StepStatus& status,
                                const RecalcRecords& records);

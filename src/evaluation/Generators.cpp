@@ -2,7 +2,6 @@
 
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
-#include "db/Transaction.h"
 #include "evaluation/EvalRefusal.h"
 #include "evaluation/GradeRules.h"
 #include "evaluation/Workspace.h"
@@ -140,46 +139,39 @@ void generateStep3(const QSqlDatabase& db, int facilityId, int inspTimeId,
     }
 }
 
-bool regenerateStep3(const QSqlDatabase& db, int facilityId, int complexMemberId, int inspTimeId,
+void regenerateStep3(const QSqlDatabase& db, int facilityId, int complexMemberId, int inspTimeId,
                      const std::vector<TIndvSctnEvalResult>& records)
 {
-    try {
-        Transaction transaction(db);
-        SqlStatement(db, u"DELETE FROM DAM_EVAL_INDV_SECTION WHERE  \tINDV_SECTION_ID IN ( \t\tSELECT deis.INDV_SECTION_ID \t\tFROM DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis, DAM_EVAL_INDV_SECTION deis \t\tWHERE \t\t\tdcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID \t\t\tAND dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID      AND dis.INDV_SECTION_ID = deis.INDV_SECTION_ID ) \tAND INSP_TIME_ID = :INSP_TIME_ID "_s)
-            .bind(u":CMPX_SECTION_ID"_s, complexMemberId)
-            .bind(u":INSP_TIME_ID"_s, inspTimeId)
-            .exec();
-        SqlStatement q(db, u"SELECT dis.INDV_SECTION_NAME, ded.INDV_SECTION_ID, ded.INSP_TIME_ID,        MIN(ded.EVAL_CAL_VALUE) AS CAL_VALUE FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif,      DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,      DAM_EVAL_DEFECT ded WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID   AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID   AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID   AND dis.INDV_SECTION_ID = ded.INDV_SECTION_ID   AND dcf.FCLT_ID = :FCLT_ID   AND dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID   AND ded.EVAL_CAL_VALUE IS NOT NULL   AND ded.EVAL_CAL_VALUE <> 0   AND ded.INSP_TIME_ID = :INSP_TIME_ID GROUP BY dis.INDV_SECTION_NAME, ded.INDV_SECTION_ID, ded.INSP_TIME_ID ORDER BY ded.INDV_SECTION_ID "_s);
-        q.bind(u":FCLT_ID"_s, facilityId)
-            .bind(u":CMPX_SECTION_ID"_s, complexMemberId)
-            .bind(u":INSP_TIME_ID"_s, inspTimeId)
-            .exec();
-        SqlStatement generated(db, step3Insert);
-        SqlStatement carried(db, u"INSERT INTO DAM_EVAL_INDV_SECTION        (INDV_SECTION_ID, INSP_TIME_ID, EVAL_INDEX, EVAL_GRADE,        PRIORITY, TABLE_NO, REMARK) VALUES        (:INDV_SECTION_ID, :INSP_TIME_ID, :EVAL_INDEX, :EVAL_GRADE,        :PRIORITY, :TABLE_NO, :REMARK) "_s);
-        while (q.next()) {
-            const int memberId = q.intValue(u"INDV_SECTION_ID"_s);
-            const QString name = q.textValue(u"INDV_SECTION_NAME"_s);
-            const double e2 = q.realValue(u"CAL_VALUE"_s);
-            const auto record = std::find_if(records.begin(), records.end(), [&](const auto& r) {
-                return r.sectionId == memberId;
-            });
-            if (record == records.end()) {
-                insertGeneratedStep3(generated, memberId, name, inspTimeId, e2);
-                continue;
-            }
-            carried.bind(u":INDV_SECTION_ID"_s, memberId)
-                .bind(u":INSP_TIME_ID"_s, inspTimeId)
-                .bind(u":EVAL_INDEX"_s, e2)
-                .bind(u":EVAL_GRADE"_s, storedGrade(e2))
-                .bind(u":PRIORITY"_s, record->priority)
-                .bind(u":TABLE_NO"_s, tableNumber(2, name, memberId))
-                .bind(u":REMARK"_s, record->text2)
-                .exec();
+    SqlStatement(db, u"DELETE FROM DAM_EVAL_INDV_SECTION WHERE  \tINDV_SECTION_ID IN ( \t\tSELECT deis.INDV_SECTION_ID \t\tFROM DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis, DAM_EVAL_INDV_SECTION deis \t\tWHERE \t\t\tdcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID \t\t\tAND dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID      AND dis.INDV_SECTION_ID = deis.INDV_SECTION_ID ) \tAND INSP_TIME_ID = :INSP_TIME_ID "_s)
+        .bind(u":CMPX_SECTION_ID"_s, complexMemberId)
+        .bind(u":INSP_TIME_ID"_s, inspTimeId)
+        .exec();
+    SqlStatement q(db, u"SELECT dis.INDV_SECTION_NAME, ded.INDV_SECTION_ID, ded.INSP_TIME_ID,        MIN(ded.EVAL_CAL_VALUE) AS CAL_VALUE FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif,      DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,      DAM_EVAL_DEFECT ded WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID   AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID   AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID   AND dis.INDV_SECTION_ID = ded.INDV_SECTION_ID   AND dcf.FCLT_ID = :FCLT_ID   AND dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID   AND ded.EVAL_CAL_VALUE IS NOT NULL   AND ded.EVAL_CAL_VALUE <> 0   AND ded.INSP_TIME_ID = :INSP_TIME_ID GROUP BY dis.INDV_SECTION_NAME, ded.INDV_SECTION_ID, ded.INSP_TIME_ID ORDER BY ded.INDV_SECTION_ID "_s);
+    q.bind(u":FCLT_ID"_s, facilityId)
+        .bind(u":CMPX_SECTION_ID"_s, complexMemberId)
+        .bind(u":INSP_TIME_ID"_s, inspTimeId)
+        .exec();
+    SqlStatement generated(db, step3Insert);
+    SqlStatement carried(db, u"INSERT INTO DAM_EVAL_INDV_SECTION        (INDV_SECTION_ID, INSP_TIME_ID, EVAL_INDEX, EVAL_GRADE,        PRIORITY, TABLE_NO, REMARK) VALUES        (:INDV_SECTION_ID, :INSP_TIME_ID, :EVAL_INDEX, :EVAL_GRADE,        :PRIORITY, :TABLE_NO, :REMARK) "_s);
+    while (q.next()) {
+        const int memberId = q.intValue(u"INDV_SECTION_ID"_s);
+        const QString name = q.textValue(u"INDV_SECTION_NAME"_s);
+        const double e2 = q.realValue(u"CAL_VALUE"_s);
+        const auto record = std::find_if(records.begin(), records.end(), [&](const auto& r) {
+            return r.sectionId == memberId;
+        });
+        if (record == records.end()) {
+            insertGeneratedStep3(generated, memberId, name, inspTimeId, e2);
+            continue;
         }
-        transaction.commit();
-        return true;
-    } catch (const DbError&) {
-        return false;
+        carried.bind(u":INDV_SECTION_ID"_s, memberId)
+            .bind(u":INSP_TIME_ID"_s, inspTimeId)
+            .bind(u":EVAL_INDEX"_s, e2)
+            .bind(u":EVAL_GRADE"_s, storedGrade(e2))
+            .bind(u":PRIORITY"_s, record->priority)
+            .bind(u":TABLE_NO"_s, tableNumber(2, name, memberId))
+            .bind(u":REMARK"_s, record->text2)
+            .exec();
     }
 }
 
@@ -196,32 +188,25 @@ void generateStep4(const QSqlDatabase& db, int facilityId, int inspTimeId,
     }
 }
 
-bool recalculateStep4(const QSqlDatabase& db, int facilityId, int individualFacilityId,
+void recalculateStep4(const QSqlDatabase& db, int facilityId, int individualFacilityId,
                       int inspTimeId, const std::vector<TCmxpSctnEvalResult>& records)
 {
-    try {
-        Transaction transaction(db);
-        if (const auto message = unfinishedStep3(db, facilityId, inspTimeId, individualFacilityId))
-            throw EvalRefusal(*message);
-        SqlStatement(db, u"DELETE FROM DAM_EVAL_CMPX_SECTION WHERE INSP_TIME_ID = :INSP_TIME_ID "
-                         "AND CMPX_SECTION_ID IN (SELECT CMPX_SECTION_ID FROM DAM_CMPX_SECTION "
-                         "WHERE INDV_FCLT_ID = :INDV_FCLT_ID)"_s)
-            .bind(u":INSP_TIME_ID"_s, inspTimeId)
-            .bind(u":INDV_FCLT_ID"_s, individualFacilityId)
-            .exec();
-        for (const Step4Sum& sum : step4Sums(db, facilityId, inspTimeId, individualFacilityId)) {
-            const auto record = std::find_if(records.begin(), records.end(), [&](const auto& r) {
-                return r.sectionId == sum.complexMemberId;
-            });
-            if (record == records.end())
-                insertStep4(db, sum, inspTimeId, 0.0, QString());
-            else
-                insertStep4(db, sum, inspTimeId, record->length, record->text2);
-        }
-        transaction.commit();
-        return true;
-    } catch (const DbError&) {
-        return false;
+    if (const auto message = unfinishedStep3(db, facilityId, inspTimeId, individualFacilityId))
+        throw EvalRefusal(*message);
+    SqlStatement(db, u"DELETE FROM DAM_EVAL_CMPX_SECTION WHERE INSP_TIME_ID = :INSP_TIME_ID "
+                     "AND CMPX_SECTION_ID IN (SELECT CMPX_SECTION_ID FROM DAM_CMPX_SECTION "
+                     "WHERE INDV_FCLT_ID = :INDV_FCLT_ID)"_s)
+        .bind(u":INSP_TIME_ID"_s, inspTimeId)
+        .bind(u":INDV_FCLT_ID"_s, individualFacilityId)
+        .exec();
+    for (const Step4Sum& sum : step4Sums(db, facilityId, inspTimeId, individualFacilityId)) {
+        const auto record = std::find_if(records.begin(), records.end(), [&](const auto& r) {
+            return r.sectionId == sum.complexMemberId;
+        });
+        if (record == records.end())
+            insertStep4(db, sum, inspTimeId, 0.0, QString());
+        else
+            insertStep4(db, sum, inspTimeId, record->length, record->text2);
     }
 }
 

@@ -22,10 +22,10 @@ using GenerationProgress = std::function<void(int rowsWritten)>;
 void generateStep3(const QSqlDatabase& db, int facilityId, int inspTimeId,
                    const GenerationProgress& progress = {});
 
-// "재계산" of a complex member in its own transaction: rebuilds the rows of
-// its individual members, keeping each member's W from the records of the
-// table as last loaded. False when it was rolled back.
-bool regenerateStep3(const QSqlDatabase& db, int facilityId, int complexMemberId, int inspTimeId,
+// "재계산" of a complex member inside the caller's transaction: rebuilds the
+// rows of its individual members, keeping each member's W from the records of
+// the table as last loaded. Throws DbError.
+void regenerateStep3(const QSqlDatabase& db, int facilityId, int complexMemberId, int inspTimeId,
                      const std::vector<TIndvSctnEvalResult>& records);
 
 // Step 4 for every complex member of the facility with saved step-3 rows;
@@ -33,11 +33,11 @@ bool regenerateStep3(const QSqlDatabase& db, int facilityId, int complexMemberId
 void generateStep4(const QSqlDatabase& db, int facilityId, int inspTimeId,
                    const GenerationProgress& progress = {});
 
-// "재계산" of an individual facility in its own transaction: the same guard
-// limited to it, then its complex members' rows rebuilt, lengths carried over
-// from the records of the table as last loaded. Throws EvalRefusal when the
-// guard fails (after rolling back); false when a database error rolled back.
-bool recalculateStep4(const QSqlDatabase& db, int facilityId, int individualFacilityId,
+// "재계산" of an individual facility inside the caller's transaction: the same
+// guard limited to it, then its complex members' rows rebuilt, lengths carried
+// over from the records of the table as last loaded. Throws EvalRefusal when
+// the guard fails and DbError.
+void recalculateStep4(const QSqlDatabase& db, int facilityId, int individualFacilityId,
                       int inspTimeId, const std::vector<TCmxpSctnEvalResult>& records);
 
 } // namespace tavo

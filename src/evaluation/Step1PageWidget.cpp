@@ -143,7 +143,7 @@ bool Step1PageWidget::save(EvalSession& session)
         saveDefectList(session.db, session.node->id, session.inspTimeId(), rows(),
                        session.defectTypes);
     } catch (const DbError& e) {
-        Messages::databaseError(e.text());
+        Messages::databaseError(e);
         return false;
     }
     return true;

@@ -69,10 +69,30 @@ int addDefectRow(std::vector<DefectRow>& rows, int inspTimeId, const QDateTime& 
     return 0;
 }
 
+namespace {
+
+// The identifier a new defect is stored under: its own unless another client
+// stored a defect in the same millisecond, then the next free one. Runs under
+// the identifier lock, so no other client can take it before this commits.
+QString freeDefectId(const QSqlDatabase& db, const QString& proposed)
+{
+    Transaction::lock(db, WriteLock::identifiers());
+    SqlStatement taken(db, u"SELECT COUNT(*) AS N FROM DEFECT_LIST WHERE DEFECT_ID = :DEFECT_ID"_s);
+    QString id = proposed;
+    for (;;) {
+        taken.bind(u":DEFECT_ID"_s, id).exec();
+        if (!taken.next() || taken.intValue(u"N"_s) == 0)
+            return id;
+        id = newDefectId(QDateTime::currentDateTime());
+    }
+}
+
+} // namespace
+
 void saveDefectList(const QSqlDatabase& db, int memberId, int inspTimeId,
                     const std::vector<DefectRow>& rows, const std::vector<DftTypeData>& types)
 {
-    Transaction transaction(db);
+    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     SqlStatement(
         db,
         u"DELETE FROM DEFECT_LIST WHERE DRAWING_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID "_s)
@@ -84,10 +104,11 @@ void saveDefectList(const QSqlDatabase& db, int memberId, int inspTimeId,
             continue;
         if (row.inspTimeId != inspTimeId)
             continue; // carried over from an earlier inspection time: kept as stored
+        const QString defectId = row.added ? freeDefectId(db, row.defectId) : row.defectId;
         SqlStatement(
             db,
             u"INSERT INTO DEFECT_LIST  (DEFECT_ID, DEFECT_TYPE_ID, DEFECT_INDEX, INSP_TIME_ID, DEFECT_WIDTH,  DEFECT_HEIGHT, DEFECT_DESC, DRAWING_ID, INPUT_DATE, EVAL_DEGREE, FIXED_COMPLETE) VALUES  (:DEFECT_ID, :DEFECT_TYPE_ID, :DEFECT_INDEX, :INSP_TIME_ID, :DEFECT_WIDTH,  :DEFECT_HEIGHT, :DEFECT_DESC, :DRAWING_ID, :INPUT_DATE, :EVAL_DEGREE, :FIXED_COMPLETE) "_s)
-            .bind(u":DEFECT_ID"_s, row.defectId)
+            .bind(u":DEFECT_ID"_s, defectId)
             .bind(u":DEFECT_TYPE_ID"_s, defectTypeId(types, row.typeName))
             .bind(u":DEFECT_INDEX"_s, row.number.toInt())
             .bind(u":INSP_TIME_ID"_s, inspTimeId)

@@ -154,7 +154,7 @@ bool Step2PageWidget::save(EvalSession& session)
     try {
         saveStep2(session.db, session.node->id, session.node->name, session.inspTimeId(), rows());
     } catch (const DbError& e) {
-        Messages::databaseError(e.text());
+        Messages::databaseError(e);
         return false;
     }
     return true;

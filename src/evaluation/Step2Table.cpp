@@ -82,7 +82,7 @@ QString e2FieldText(double e2)
 void saveStep2(const QSqlDatabase& db, int memberId, const QString& memberName, int inspTimeId,
                const std::vector<Step2Row>& rows)
 {
-    Transaction transaction(db);
+    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     SqlStatement(
         db,
         u"DELETE FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID "_s)
@@ -158,23 +158,16 @@ void generateStep2(const QSqlDatabase& db, int facilityId, int inspTimeId,
     }
 }
 
-bool regenerateStep2(const QSqlDatabase& db, int facilityId, int memberId, int inspTimeId,
+void regenerateStep2(const QSqlDatabase& db, int facilityId, int memberId, int inspTimeId,
                      const GradeFactors& factors)
 {
-    try {
-        Transaction transaction(db);
-        SqlStatement(
-            db,
-            u" DELETE FROM DAM_EVAL_DEFECT  WHERE    INDV_SECTION_ID = :INDV_SECTION_ID    AND INSP_TIME_ID = :INSP_TIME_ID "_s)
-            .bind(u":INDV_SECTION_ID"_s, memberId)
-            .bind(u":INSP_TIME_ID"_s, inspTimeId)
-            .exec();
-        generateStep2(db, facilityId, inspTimeId, factors, memberId);
-        transaction.commit();
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
+    SqlStatement(
+        db,
+        u" DELETE FROM DAM_EVAL_DEFECT  WHERE    INDV_SECTION_ID = :INDV_SECTION_ID    AND INSP_TIME_ID = :INSP_TIME_ID "_s)
+        .bind(u":INDV_SECTION_ID"_s, memberId)
+        .bind(u":INSP_TIME_ID"_s, inspTimeId)
+        .exec();
+    generateStep2(db, facilityId, inspTimeId, factors, memberId);
 }
 
 } // namespace tavo

@@ -63,8 +63,8 @@ void generateStep2(const QSqlDatabase& db, int facilityId, int inspTimeId,
                    const GenerationProgress& progress = {});
 
 // "재계산": deletes the member's items (hand-entered ones too) and generates
-// them again, in a transaction of its own. False when it was rolled back.
-bool regenerateStep2(const QSqlDatabase& db, int facilityId, int memberId, int inspTimeId,
+// them again, inside the caller's transaction. Throws DbError.
+void regenerateStep2(const QSqlDatabase& db, int facilityId, int memberId, int inspTimeId,
                      const GradeFactors& factors);
 
 } // namespace tavo

@@ -185,7 +185,7 @@ bool Step3PageWidget::save(EvalSession& session)
     try {
         saveStep3(session.db, session.inspTimeId(), table());
     } catch (const DbError& e) {
-        Messages::databaseError(e.text());
+        Messages::databaseError(e);
         return false;
     }
     return true;

@@ -94,7 +94,7 @@ void saveStep3(const QSqlDatabase& db, int inspTimeId, const Step3Table& table)
     SqlStatement update(
         db,
         u"UPDATE DAM_EVAL_INDV_SECTION    SET ADJUST_CFNT = :ADJUST_CFNT,        PRIORITY = :PRIORITY,        EVAL_CAL_VALUE = :EVAL_CAL_VALUE,        EVAL_CAL_VALUE2 = :EVAL_CAL_VALUE2,        REMARK = :REMARK WHERE INDV_SECTION_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID "_s);
-    Transaction transaction(db);
+    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     const QString remark = table.remark.trimmed();
     for (const Step3Row& row : table.rows) {
         update.bind(u":ADJUST_CFNT"_s, row.a)

@@ -309,7 +309,7 @@ bool Step4PageWidget::save(EvalSession& session)
         saveStep4(session.db, session.node->id, session.node->name, session.inspTimeId(), table(),
                   m_ec->text(), m_ecGrade->text());
     } catch (const DbError& e) {
-        Messages::databaseError(e.text());
+        Messages::databaseError(e);
         return false;
     }
     return true;

@@ -214,7 +214,7 @@ void saveStep4(const QSqlDatabase& db, int individualFacilityId, const QString& 
                                 ":CMPX_SECTION_LENGTH, EVAL_CAL_VALUE = :EVAL_CAL_VALUE, "
                                 "REMARK = :REMARK WHERE CMPX_SECTION_ID = :CMPX_SECTION_ID "
                                 "AND INSP_TIME_ID = :INSP_TIME_ID"_s);
-        Transaction transaction(db);
+        Transaction transaction(db, WriteLock::evaluation(inspTimeId));
         for (const Step4Row& row : table.rows) {
             update.bind(u":CMPX_SECTION_LENGTH"_s, row.length)
                 .bind(u":EVAL_CAL_VALUE"_s, row.e3s)
@@ -230,7 +230,7 @@ void saveStep4(const QSqlDatabase& db, int individualFacilityId, const QString& 
                                 "STBT_EVAL_ITEM_NAME, EVAL_GRADE, EVAL_INDEX, REMARK) VALUES "
                                 "(:INDV_FCLT_ID, :INSP_TIME_ID, :STBT_EVAL_ITEM_NAME, "
                                 ":EVAL_GRADE, :EVAL_INDEX, :REMARK)"_s);
-        Transaction transaction(db);
+        Transaction transaction(db, WriteLock::evaluation(inspTimeId));
         SqlStatement(db, u"DELETE FROM DAM_EVAL_STBT_ITEMS WHERE INDV_FCLT_ID = :INDV_FCLT_ID "
                          "AND INSP_TIME_ID = :INSP_TIME_ID"_s)
             .bind(u":INDV_FCLT_ID"_s, individualFacilityId)
@@ -251,15 +251,17 @@ void saveStep4(const QSqlDatabase& db, int individualFacilityId, const QString& 
     }
     if (!isPlainNumber(ecField.trimmed()))
         return;
+    const double ec = readBackField(ecField);
+    const QString grade = gradeField.left(1);
+    // Whether the row exists is read under the lock, so that two users saving
+    // at once update one row instead of inserting two.
+    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     SqlStatement count(db, u"SELECT COUNT(*) AS cnt FROM DAM_EVAL_INDV_FCLT "
                            "WHERE INDV_FCLT_ID = :INDV_FCLT_ID AND INSP_TIME_ID = :INSP_TIME_ID"_s);
     count.bind(u":INDV_FCLT_ID"_s, individualFacilityId)
         .bind(u":INSP_TIME_ID"_s, inspTimeId)
         .exec();
     const bool exists = count.next() && count.intValue(u"cnt"_s) > 0;
-    const double ec = readBackField(ecField);
-    const QString grade = gradeField.left(1);
-    Transaction transaction(db);
     if (exists) {
         SqlStatement(db, u"UPDATE DAM_EVAL_INDV_FCLT SET EVAL_GRADE = :EVAL_GRADE, "
                          "EVAL_INDEX = :EVAL_INDEX WHERE INDV_FCLT_ID = :INDV_FCLT_ID "

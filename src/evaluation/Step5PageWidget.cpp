@@ -183,7 +183,7 @@ bool Step5PageWidget::save(EvalSession& session)
         saveStep5(session.db, session.facilityId, *session.node, session.inspTimeId(), table(),
                   m_e5->text(), m_grade->text());
     } catch (const DbError& e) {
-        Messages::databaseError(e.text());
+        Messages::databaseError(e);
         return false;
     }
     return true;

@@ -114,7 +114,7 @@ void saveStep5(const QSqlDatabase& db, int facilityId, const DamElementData& com
                                 "ADJUST_VALUE = :ADJUST_VALUE, CAL_VALUE = :CAL_VALUE, "
                                 "REMARK = :REMARK WHERE INDV_FCLT_ID = :INDV_FCLT_ID "
                                 "AND INSP_TIME_ID = :INSP_TIME_ID"_s);
-        Transaction transaction(db);
+        Transaction transaction(db, WriteLock::evaluation(inspTimeId));
         for (const Step5Row& row : table.rows) {
             if (row.name.isEmpty())
                 continue;
@@ -179,6 +179,12 @@ void saveStep5(const QSqlDatabase& db, int facilityId, const DamElementData& com
         transaction.commit();
     }
 
+    const QString e5Text = e5Field.trimmed();
+    const double e5 = isPlainNumber(e5Text) ? readBackField(e5Text) : 0.0;
+    const QString grade = gradeField.left(1);
+    // Whether the row exists is read under the lock, so that two users saving
+    // at once update one row instead of inserting two.
+    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     SqlStatement count(db, u"SELECT COUNT(*) AS cnt FROM DAM_EVAL_CMPX_FCLT "
                            "WHERE FCLT_ID = :FCLT_ID AND CMPX_FCLT_ID = :CMPX_FCLT_ID "
                            "AND INSP_TIME_ID = :INSP_TIME_ID"_s);
@@ -187,10 +193,6 @@ void saveStep5(const QSqlDatabase& db, int facilityId, const DamElementData& com
         .bind(u":INSP_TIME_ID"_s, inspTimeId)
         .exec();
     const bool exists = count.next() && count.intValue(u"cnt"_s) > 0;
-    const QString e5Text = e5Field.trimmed();
-    const double e5 = isPlainNumber(e5Text) ? readBackField(e5Text) : 0.0;
-    const QString grade = gradeField.left(1);
-    Transaction transaction(db);
     if (exists) {
         SqlStatement(db, u"UPDATE DAM_EVAL_CMPX_FCLT SET EVAL_GRADE = :EVAL_GRADE, "
                          "EVAL_INDEX = :EVAL_INDEX WHERE FCLT_ID = :FCLT_ID "

@@ -192,7 +192,7 @@ bool Step6PageWidget::save(EvalSession& session)
     try {
         saveStep6(session.db, session.facilityId, session.inspTimeId(), table());
     } catch (const DbError& e) {
-        Messages::databaseError(e.text());
+        Messages::databaseError(e);
         return false;
     }
     return true;

@@ -127,7 +127,7 @@ std::optional<int> deleteStep6Row(const QSqlDatabase& db, int facilityId, int in
                     return std::nullopt;
                 }
             } catch (const DbError& e) {
-                Messages::databaseError(e.text());
+                Messages::databaseError(e);
                 return std::nullopt;
             }
         }
@@ -135,7 +135,7 @@ std::optional<int> deleteStep6Row(const QSqlDatabase& db, int facilityId, int in
             return std::nullopt;
         if (target.fromDb == 1) {
             try {
-                Transaction transaction(db);
+                Transaction transaction(db, WriteLock::evaluation(inspTimeId));
                 if (isHierarchyRow(target)) {
                     SqlStatement(db, u"DELETE FROM DAM_EVAL_CMPX_FCLT WHERE FCLT_ID = :FCLT_ID "
                                      "AND INSP_TIME_ID = :INSP_TIME_ID "
@@ -156,7 +156,7 @@ std::optional<int> deleteStep6Row(const QSqlDatabase& db, int facilityId, int in
                 transaction.commit();
             } catch (const DbError& e) {
                 // The row stays, so that nothing looks deleted that is not.
-                Messages::databaseError(e.text());
+                Messages::databaseError(e);
                 return std::nullopt;
             }
         }
@@ -185,7 +185,7 @@ void saveStep6(const QSqlDatabase& db, int facilityId, int inspTimeId, const Ste
     SqlStatement byId(db, set + u"AND CMPX_FCLT_ID = :CMPX_FCLT_ID"_s);
     SqlStatement byName(db, set + u"AND CMPX_FCLT_ID = -1 AND CMPX_FCLT_NAME = :LOADED_NAME"_s);
     // Statements first, so that they are released after the rollback of a failure.
-    Transaction transaction(db);
+    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     for (size_t i = 0; i < table.rows.size(); ++i) {
         const Step6Row& row = table.rows[i];
         if (row.name.isEmpty())

@@ -357,7 +357,7 @@ bool TFacilityInfoForm::storeFacilityInfo()
         tavo::storeFacilityInfo(m_db, m_facilityId, master);
         return true;
     } catch (const tavo::DbError& e) {
-        tavo::Messages::databaseError(e.text());
+        tavo::Messages::databaseError(e);
         return false;
     }
 }
@@ -368,7 +368,7 @@ bool TFacilityInfoForm::storeMemberTree()
         tavo::storeMemberTree(m_db, m_facilityId, m_tree->elementTree());
         return true;
     } catch (const tavo::DbError& e) {
-        tavo::Messages::databaseError(e.text());
+        tavo::Messages::databaseError(e);
         return false;
     }
 }
@@ -379,7 +379,7 @@ bool TFacilityInfoForm::storeDeletions()
         tavo::storeDeletions(m_db, m_deletions);
         return true;
     } catch (const tavo::DbError& e) {
-        tavo::Messages::databaseError(e.text());
+        tavo::Messages::databaseError(e);
         return false;
     }
 }

@@ -124,7 +124,7 @@ void TFacilityListForm::deleteSelected()
         tavo::deleteFacility(m_db, selectedFacilityId());
     } catch (const tavo::DbError& e) {
         // Rolled back: the reloaded list still shows the facility.
-        tavo::Messages::databaseError(e.text());
+        tavo::Messages::databaseError(e);
     }
     reload();
 }

@@ -107,9 +107,9 @@ void TDefectTypeForm::newDefectType()
     if (runDialog(dialog)) {
         try {
             // Allocated only after OK, so a cancelled dialog takes nothing.
-            tavo::insertDefectType(m_db, tavo::nextDefectTypeId(m_db), dialog.fields());
+            tavo::storeNewDefectType(m_db, dialog.fields());
         } catch (const tavo::DbError& e) {
-            tavo::Messages::databaseError(e.text());
+            tavo::Messages::databaseError(e);
         }
     }
     reload();
@@ -126,9 +126,9 @@ void TDefectTypeForm::editDefectType()
             if (dialog.isEditMode())
                 tavo::updateDefectType(m_db, dialog.defectTypeId(), dialog.fields());
             else
-                tavo::insertDefectType(m_db, tavo::nextDefectTypeId(m_db), dialog.fields());
+                tavo::storeNewDefectType(m_db, dialog.fields());
         } catch (const tavo::DbError& e) {
-            tavo::Messages::databaseError(e.text());
+            tavo::Messages::databaseError(e);
         }
     }
     reload();
@@ -144,7 +144,7 @@ void TDefectTypeForm::deleteDefectType()
             if (tavo::deleteDefectType(m_db, idOfRow(row)) == tavo::DefectTypeDeletion::InUse)
                 tavo::Messages::error(tavo::DefectTypeInUseMessage, tavo::DefectTypeDeleteTitle);
         } catch (const tavo::DbError& e) {
-            tavo::Messages::databaseError(e.text());
+            tavo::Messages::databaseError(e);
         }
     }
     reload();

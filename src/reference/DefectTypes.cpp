@@ -65,6 +65,15 @@ void insertDefectType(const QSqlDatabase& db, int defectTypeId, const DefectType
         .exec();
 }
 
+int storeNewDefectType(const QSqlDatabase& db, const DefectTypeFields& fields)
+{
+    Transaction transaction(db);
+    const int id = nextDefectTypeId(db);
+    insertDefectType(db, id, fields);
+    transaction.commit();
+    return id;
+}
+
 void updateDefectType(const QSqlDatabase& db, int defectTypeId, const DefectTypeFields& fields)
 {
     SqlStatement(db, u"UPDATE DEFECT_TYPE SET  DEFECT_TYPE_NAME=:DEFECT_TYPE_NAME,  "

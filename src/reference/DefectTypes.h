@@ -64,6 +64,11 @@ int nextDefectTypeId(const QSqlDatabase& db);
 void insertDefectType(const QSqlDatabase& db, int defectTypeId, const DefectTypeFields& fields);
 void updateDefectType(const QSqlDatabase& db, int defectTypeId, const DefectTypeFields& fields);
 
+// Stores a new defect type under the next identifier, allocated in the same
+// transaction so that two clients never get the same one, and returns it.
+// Throws DbError; nothing is stored then.
+int storeNewDefectType(const QSqlDatabase& db, const DefectTypeFields& fields);
+
 // Deletes the defect type unless a recorded defect still names it; then the
 // catalogue is left as it was and InUse comes back (the window shows
 // DefectTypeInUseMessage titled DefectTypeDeleteTitle). One transaction of its

@@ -100,6 +100,16 @@ void insertInspectionTime(const QSqlDatabase& db, int inspTimeId, int facilityId
         .exec();
 }
 
+int storeNewInspectionTime(const QSqlDatabase& db, int facilityId,
+                           const InspectionTimeFields& fields)
+{
+    Transaction transaction(db);
+    const int id = nextInspectionTimeId(db);
+    insertInspectionTime(db, id, facilityId, fields);
+    transaction.commit();
+    return id;
+}
+
 void updateInspectionTime(const QSqlDatabase& db, int inspTimeId, int facilityId,
                           const InspectionTimeFields& fields)
 {
@@ -118,7 +128,7 @@ void updateInspectionTime(const QSqlDatabase& db, int inspTimeId, int facilityId
 
 void deleteInspectionTime(const QSqlDatabase& db, int facilityId, int inspTimeId)
 {
-    Transaction transaction(db);
+    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     for (const char16_t* text : DependentDeletes) {
         SqlStatement(db, QString::fromUtf16(text))
             .bind(u":INSP_TIME_ID"_s, inspTimeId)

@@ -58,6 +58,12 @@ void insertInspectionTime(const QSqlDatabase& db, int inspTimeId, int facilityId
 void updateInspectionTime(const QSqlDatabase& db, int inspTimeId, int facilityId,
                           const InspectionTimeFields& fields);
 
+// Stores a new inspection time of the facility under the next identifier,
+// allocated in the same transaction so that two clients never get the same
+// one, and returns it. Throws DbError; nothing is stored then.
+int storeNewInspectionTime(const QSqlDatabase& db, int facilityId,
+                           const InspectionTimeFields& fields);
+
 // Deletes the inspection time of the facility together with every defect and
 // evaluation row filed under its identifier on that facility's nodes, in one
 // transaction of its own. Other facilities keep their rows even where they use

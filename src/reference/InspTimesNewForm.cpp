@@ -98,15 +98,9 @@ void TInspectionTimesNewForm::showEvent(QShowEvent* event)
 
 void TInspectionTimesNewForm::prepare()
 {
-    if (!isEditMode()) {
-        // Allocated only now, so a dialog that was never shown takes nothing.
-        try {
-            m_newId = tavo::nextInspectionTimeId(m_db);
-        } catch (const tavo::DbError& e) {
-            m_allocationError = e.text();
-        }
+    // A new inspection time gets its identifier when it is stored.
+    if (!isEditMode())
         return;
-    }
     const auto stored = tavo::loadInspectionTime(m_db, m_facilityId, m_inspTimeId);
     if (!stored)
         return;

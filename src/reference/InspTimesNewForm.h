@@ -31,12 +31,6 @@ public:
     // Edit mode needs an identifier; without one the dialog works as new.
     bool isEditMode() const { return m_mode == Mode::Edit && m_inspTimeId >= 0; }
 
-    // The identifier of a new inspection time, allocated when the dialog is
-    // first shown; -1 before that, in edit mode and when the allocation failed,
-    // whose error text allocationError() then holds.
-    int newInspTimeId() const { return m_newId; }
-    const QString& allocationError() const { return m_allocationError; }
-
     tavo::InspectionTimeFields fields() const;
 
     QLineEdit* nameEdit() const { return m_name; }
@@ -60,8 +54,6 @@ private:
     int m_facilityId;
     Mode m_mode;
     int m_inspTimeId;
-    int m_newId = -1;
-    QString m_allocationError;
     bool m_prepared = false;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_type = nullptr;

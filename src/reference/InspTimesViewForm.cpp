@@ -119,14 +119,11 @@ void TInspectionTimesViewForm::runDialog(TInspectionTimesNewForm& dialog)
             if (dialog.isEditMode()) {
                 tavo::updateInspectionTime(m_db, dialog.inspTimeId(), m_facilityId,
                                            dialog.fields());
-            } else if (dialog.newInspTimeId() >= 0) {
-                tavo::insertInspectionTime(m_db, dialog.newInspTimeId(), m_facilityId,
-                                           dialog.fields());
             } else {
-                tavo::Messages::databaseError(dialog.allocationError());
+                tavo::storeNewInspectionTime(m_db, m_facilityId, dialog.fields());
             }
         } catch (const tavo::DbError& e) {
-            tavo::Messages::databaseError(e.text());
+            tavo::Messages::databaseError(e);
         }
     }
     reload();
@@ -161,7 +158,7 @@ void TInspectionTimesViewForm::deleteInspectionTime()
         tavo::deleteInspectionTime(m_db, m_facilityId, idOfRow(row));
     } catch (const tavo::DbError& e) {
         // Rolled back: the list still shows what the table holds.
-        tavo::Messages::databaseError(e.text());
+        tavo::Messages::databaseError(e);
         return;
     }
     reload();

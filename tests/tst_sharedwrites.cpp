@@ -1,0 +1,416 @@
+// Two clients on one data set. Each race is made certain rather than likely:
+// a third connection holds the lock while both clients start, so that both
+// have read the old state and wait; when it lets go they meet at the lock.
+
+#include "db/DbError.h"
+#include "db/MdbDataModule.h"
+#include "db/SqlStatement.h"
+#include "db/Transaction.h"
+#include "evaluation/BatchCalc.h"
+#include "evaluation/Step1Table.h"
+#include "facility/FacilityStore.h"
+#include "reference/DefectTypes.h"
+#include "reference/DemoDam.h"
+#include "reference/InspTimes.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDb.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <functional>
+#include <set>
+
+using namespace Qt::StringLiterals;
+using tavo::test::ScratchDb;
+
+namespace {
+
+constexpr int DemoMembers = 1500;
+
+// Records what each thread was told; the windows' message boxes are not
+// shared between clients.
+class ThreadMessages : public tavo::MessageSink
+{
+public:
+    ThreadMessages() { m_previous = tavo::Messages::setSink(this); }
+    ~ThreadMessages() override { tavo::Messages::setSink(m_previous); }
+    void show(tavo::MessageKind, const QString&, const QString& text) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_texts[QThread::currentThread()] << text;
+    }
+    bool ask(const QString&, const QString& text) override
+    {
+        show(tavo::MessageKind::Plain, {}, text);
+        return false;
+    }
+    QStringList of(QThread* thread)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_texts.value(thread);
+    }
+
+private:
+    tavo::MessageSink* m_previous = nullptr;
+    QMutex m_mutex;
+    QHash<QThread*, QStringList> m_texts;
+};
+
+// A client: its own connection to the scratch database, in its own thread.
+QSqlDatabase openClient(const ScratchDb& scratch, const QString& name)
+{
+    QString error;
+    QSqlDatabase db = scratch.engine() == u"psql"_s
+                          ? TMdbDataModule::openServer(tavo::test::testServer(), name, &error)
+                          : TMdbDataModule::openSqlite(scratch.sqlitePath(), name, false, &error);
+    if (!db.isOpen())
+        qWarning("client connection failed: %s", qPrintable(error));
+    return db;
+}
+
+class Client : public QThread
+{
+public:
+    Client(const ScratchDb& scratch, QString name, std::function<QString(const QSqlDatabase&)> work)
+        : m_scratch(scratch), m_name(std::move(name)), m_work(std::move(work))
+    {
+    }
+    QString result; // what the work returned, or "InUse: "/"DbError: " and the error's text
+
+protected:
+    void run() override
+    {
+        {
+            QSqlDatabase db = openClient(m_scratch, m_name);
+            try {
+                result = m_work(db);
+            } catch (const tavo::DbError& e) {
+                result = (e.inUse() ? u"InUse: "_s : u"DbError: "_s) + e.text();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+private:
+    const ScratchDb& m_scratch;
+    QString m_name;
+    std::function<QString(const QSqlDatabase&)> m_work;
+};
+
+// Until the given number of sessions wait for an advisory lock (PostgreSQL
+// shows them); SQLite shows no waiters, so the clients get a moment instead.
+void waitForWaiters(const QSqlDatabase& db, int count)
+{
+    if (db.driverName() != u"QPSQL"_s) {
+        QThread::msleep(700);
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 4000) {
+        QSqlQuery q(db);
+        q.exec(u"SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"_s);
+        if (q.next() && q.value(0).toInt() >= count)
+            return;
+        QThread::msleep(20);
+    }
+    QFAIL("the clients never waited for the lock");
+}
+
+int scalar(const QSqlDatabase& db, const QString& sql, int facility, int insp)
+{
+    tavo::SqlStatement q(db, sql);
+    q.bind(u":FCLT_ID"_s, facility).bind(u":INSP_TIME_ID"_s, insp).exec();
+    return q.next() ? q.intValue(u"N"_s) : -1;
+}
+
+// The rows a step's generation leaves for a facility and inspection time.
+int stepRows(const QSqlDatabase& db, int step, int facility, int insp)
+{
+    static const QString sql[] = {
+        u"SELECT COUNT(*) AS N FROM DAM_EVAL_DEFECT e, DAM_INDV_SECTION s WHERE e.INDV_SECTION_ID = s.INDV_SECTION_ID AND s.FCLT_ID = :FCLT_ID AND e.INSP_TIME_ID = :INSP_TIME_ID"_s,
+        u"SELECT COUNT(*) AS N FROM DAM_EVAL_INDV_SECTION e, DAM_INDV_SECTION s WHERE e.INDV_SECTION_ID = s.INDV_SECTION_ID AND s.FCLT_ID = :FCLT_ID AND e.INSP_TIME_ID = :INSP_TIME_ID"_s,
+        u"SELECT COUNT(*) AS N FROM DAM_EVAL_CMPX_SECTION e, DAM_CMPX_SECTION s WHERE e.CMPX_SECTION_ID = s.CMPX_SECTION_ID AND s.FCLT_ID = :FCLT_ID AND e.INSP_TIME_ID = :INSP_TIME_ID"_s,
+    };
+    return scalar(db, sql[step - 2], facility, insp);
+}
+
+int firstInspection(const QSqlDatabase& db, int facility)
+{
+    return scalar(db, u"SELECT MIN(INSP_TIME_ID) AS N FROM INSP_TIMES WHERE FCLT_ID = :FCLT_ID AND -1 < :INSP_TIME_ID"_s,
+                  facility, 0);
+}
+
+tavo::BatchOutcome batch(const QSqlDatabase& db, int step, int facility, int insp)
+{
+    tavo::StepStatus status = tavo::recountStepStatus(db, facility, insp);
+    const tavo::EvalContext context{5 - step, -1, facility, insp};
+    return tavo::runBatchCalculation(db, context, tavo::loadGradeFactors(db, facility), status);
+}
+
+// The steps before `step` generated, and the importance of every step-3 row
+// entered, as a user would before the batch of `step`.
+void prepareFor(const QSqlDatabase& db, int step, int facility, int insp)
+{
+    for (int earlier = 2; earlier < step; ++earlier)
+        QCOMPARE(batch(db, earlier, facility, insp), tavo::BatchOutcome::Done);
+    if (step == 4) {
+        tavo::SqlStatement(db, u"UPDATE DAM_EVAL_INDV_SECTION SET ADJUST_CFNT = 1, PRIORITY = 1, "
+                               "EVAL_CAL_VALUE = 1, EVAL_CAL_VALUE2 = EVAL_INDEX WHERE INSP_TIME_ID = :INSP_TIME_ID"_s)
+            .bind(u":INSP_TIME_ID"_s, insp)
+            .exec();
+    }
+}
+
+QString outcomeName(tavo::BatchOutcome outcome)
+{
+    switch (outcome) {
+    case tavo::BatchOutcome::Done:
+        return u"Done"_s;
+    case tavo::BatchOutcome::Refused:
+        return u"Refused"_s;
+    case tavo::BatchOutcome::InUse:
+        return u"InUse"_s;
+    case tavo::BatchOutcome::RolledBack:
+        return u"RolledBack"_s;
+    default:
+        return u"NoNode"_s;
+    }
+}
+
+} // namespace
+
+class TestSharedWrites : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ScratchDb> m_scratch;
+    QSqlDatabase db() const { return m_scratch->db(); }
+
+private slots:
+    void initTestCase_data() { tavo::test::addEngineData(); }
+    void init()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        m_scratch = std::make_unique<ScratchDb>(engine);
+    }
+    void cleanup() { m_scratch.reset(); }
+
+    // Two batches of one step started together: one generates, the other
+    // waits, then finds the rows and is refused; the rows are those of one
+    // run, as a second dam with the same data shows.
+    void simultaneousBatchesGenerateOnce_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("step 2") << 2;
+        QTest::newRow("step 3") << 3;
+        QTest::newRow("step 4") << 4;
+    }
+    void simultaneousBatchesGenerateOnce()
+    {
+        QFETCH(int, step);
+        const int raced = tavo::createDemoDam(db(), {DemoMembers, 7}).facilityId;
+        const int single = tavo::createDemoDam(db(), {DemoMembers, 7}).facilityId;
+        const int racedInsp = firstInspection(db(), raced);
+        const int singleInsp = firstInspection(db(), single);
+        prepareFor(db(), step, raced, racedInsp);
+        prepareFor(db(), step, single, singleInsp);
+        QCOMPARE(batch(db(), step, single, singleInsp), tavo::BatchOutcome::Done);
+        const int oneRun = stepRows(db(), step, single, singleInsp);
+        QVERIFY(oneRun > 100);
+
+        ThreadMessages messages;
+        std::vector<std::unique_ptr<Client>> clients;
+        {
+            tavo::Transaction holder(db(), tavo::WriteLock::evaluation(racedInsp));
+            for (int i = 0; i < 2; ++i) {
+                clients.push_back(std::make_unique<Client>(
+                    *m_scratch, u"client-%1"_s.arg(i), [=](const QSqlDatabase& c) {
+                        return outcomeName(batch(c, step, raced, racedInsp));
+                    }));
+                clients.back()->start();
+            }
+            waitForWaiters(db(), 2);
+            holder.commit();
+        }
+        QStringList outcomes;
+        QStringList refusals;
+        for (auto& client : clients) {
+            QVERIFY(client->wait(60000));
+            outcomes << client->result;
+            if (client->result == u"Refused"_s)
+                refusals = messages.of(client.get());
+        }
+        outcomes.sort();
+        QCOMPARE(outcomes, (QStringList{u"Done"_s, u"Refused"_s}));
+        QCOMPARE(refusals, QStringList{tavo::alreadyBatchedMessage(step)});
+        QCOMPARE(stepRows(db(), step, raced, racedInsp), oneRun);
+    }
+
+    // A client whose status is stale (read before another client's batch)
+    // finds the rows inside its transaction: refused, nothing added, and its
+    // flag set so that the button is no longer offered.
+    void staleStatusIsDecidedUnderTheLock()
+    {
+        tavo::test::ScriptedMessages messages;
+        const int facility = tavo::createDemoDam(db()).facilityId;
+        const int insp = firstInspection(db(), facility);
+        tavo::StepStatus stale = tavo::recountStepStatus(db(), facility, insp);
+        QCOMPARE(batch(db(), 2, facility, insp), tavo::BatchOutcome::Done);
+        const int rows = stepRows(db(), 2, facility, insp);
+        messages.clear();
+
+        const tavo::EvalContext context{3, -1, facility, insp};
+        QCOMPARE(tavo::runBatchCalculation(db(), context, tavo::loadGradeFactors(db(), facility), stale),
+                 tavo::BatchOutcome::Refused);
+        QCOMPARE(messages.texts(), QStringList{u"이미 일괄 계산된 단계입니다: 2단계"_s});
+        QVERIFY(stale.step2);
+        QCOMPARE(stepRows(db(), 2, facility, insp), rows);
+    }
+
+    // A lock another client keeps past the wait: the writer is refused with
+    // the "in use" message and changes nothing; a batch and a store alike.
+    void lockHeldPastTheWaitRefusesTheWriter()
+    {
+        const int facility = tavo::createDemoDam(db()).facilityId;
+        const int insp = firstInspection(db(), facility);
+        const QStringList times = tavo::test::dumpTable(db(), u"INSP_TIMES"_s);
+
+        ThreadMessages messages;
+        QElapsedTimer timer;
+        tavo::Transaction holder(db(), tavo::WriteLock::evaluation(insp));
+        tavo::Transaction::lock(db(), tavo::WriteLock::identifiers());
+        Client batchClient(*m_scratch, u"batch-client"_s, [=](const QSqlDatabase& c) {
+            return outcomeName(batch(c, 2, facility, insp));
+        });
+        Client storeClient(*m_scratch, u"store-client"_s, [=](const QSqlDatabase& c) {
+            tavo::storeNewInspectionTime(c, facility, {u"3차"_s, u"정기"_s, {}, {}});
+            return u"stored"_s;
+        });
+        timer.start();
+        batchClient.start();
+        storeClient.start();
+        QVERIFY(batchClient.wait(30000));
+        QVERIFY(storeClient.wait(30000));
+        const qint64 waited = timer.elapsed();
+        holder.commit();
+
+        QCOMPARE(batchClient.result, u"InUse"_s);
+        QCOMPARE(messages.of(&batchClient), QStringList{tavo::dataInUseMessage()});
+        QVERIFY2(storeClient.result.startsWith(u"InUse: "_s), qPrintable(storeClient.result));
+        QVERIFY(waited >= (tavo::Transaction::LockWaitSeconds - 1) * 1000);
+        QCOMPARE(stepRows(db(), 2, facility, insp), 0);
+        QCOMPARE(tavo::test::dumpTable(db(), u"INSP_TIMES"_s), times);
+    }
+
+    // Two clients allocating the next identifier of the same table while a
+    // third is in the middle of it: every store gets its own identifier.
+    void identifiersStayUnique_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("inspection time") << u"insp"_s;
+        QTest::newRow("defect type") << u"type"_s;
+        QTest::newRow("facility (wizard)") << u"facility"_s;
+        QTest::newRow("member (member dialog)") << u"member"_s;
+        QTest::newRow("defect") << u"defect"_s;
+    }
+    void identifiersStayUnique()
+    {
+        QFETCH(QString, kind);
+        const tavo::test::SampleFacility sample = tavo::test::insertSampleFacility(db());
+        const int facility = sample.facilityId;
+        const std::vector<DftTypeData> types = tavo::loadDefectTypes(db());
+        static const QHash<QString, std::pair<QString, QString>> tables = {
+            {u"insp"_s, {u"INSP_TIMES"_s, u"INSP_TIME_ID"_s}},
+            {u"type"_s, {u"DEFECT_TYPE"_s, u"DEFECT_TYPE_ID"_s}},
+            {u"facility"_s, {u"FCLT_INFO"_s, u"FCLT_ID"_s}},
+            {u"member"_s, {u"DAM_CMPX_FCLT"_s, u"CMPX_FCLT_ID"_s}},
+            {u"defect"_s, {u"DEFECT_LIST"_s, u"DEFECT_ID"_s}},
+        };
+        const auto [table, column] = tables.value(kind);
+        const int before = tavo::test::rowCount(db(), table);
+
+        // What each client stores; the defects of both clients carry the same
+        // time stamp, as when two engineers press save in one millisecond.
+        const QString sameMillisecond = u"202601011200000000"_s;
+        auto store = [=](const QSqlDatabase& c, int client) {
+            ElementNode node;
+            node.data.name = u"새 시설 %1"_s.arg(client);
+            node.data.isNew = 1;
+            tavo::DefectRow defect;
+            defect.number = u"1"_s;
+            defect.typeName = types.front().name;
+            defect.degree = u"c"_s;
+            defect.defectId = sameMillisecond;
+            defect.fixed = u"N"_s;
+            defect.inspTimeId = sample.inspectionTimes[client];
+            defect.added = true;
+            if (kind == u"insp"_s)
+                tavo::storeNewInspectionTime(c, facility, {u"%1차"_s.arg(client), u"정기"_s, {}, {}});
+            else if (kind == u"type"_s)
+                tavo::storeNewDefectType(c, {u"손상 %1"_s.arg(client), u"m"_s, u"국부결함"_s});
+            else if (kind == u"facility"_s)
+                tavo::registerFacility(c, {u"댐 %1"_s.arg(client)}, u"20260101000000"_s, {node});
+            else if (kind == u"member"_s)
+                tavo::storeMemberTree(c, facility, {node});
+            else
+                tavo::saveDefectList(c, sample.individualMembers[client], sample.inspectionTimes[client],
+                                     {defect}, types);
+            return u"stored"_s;
+        };
+
+        std::vector<std::unique_ptr<Client>> clients;
+        {
+            tavo::Transaction holder(db());
+            tavo::Transaction::lock(db(), tavo::WriteLock::identifiers());
+            for (int i = 0; i < 2; ++i) {
+                clients.push_back(std::make_unique<Client>(
+                    *m_scratch, u"client-%1"_s.arg(i), [=](const QSqlDatabase& c) { return store(c, i); }));
+                clients.back()->start();
+            }
+            waitForWaiters(db(), 2);
+            holder.commit();
+        }
+        for (auto& client : clients) {
+            QVERIFY(client->wait(60000));
+            QCOMPARE(client->result, u"stored"_s);
+        }
+        QCOMPARE(tavo::test::rowCount(db(), table), before + 2);
+        QSqlQuery ids(db());
+        QVERIFY(ids.exec(u"SELECT COUNT(DISTINCT %1) FROM %2"_s.arg(column, table)));
+        QVERIFY(ids.next());
+        QCOMPARE(ids.value(0).toInt(), before + 2);
+    }
+
+    // The batch's message carries the database's own text after it.
+    void batchFailureNamesTheDatabaseError()
+    {
+        tavo::test::ScriptedMessages messages;
+        const int facility = tavo::createDemoDam(db()).facilityId;
+        const int insp = firstInspection(db(), facility);
+        QSqlQuery q(db());
+        if (m_scratch->engine() == u"psql"_s) {
+            QVERIFY(q.exec(u"CREATE OR REPLACE FUNCTION refuse_rows() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'rows refused'; END $$ LANGUAGE plpgsql"_s));
+            QVERIFY(q.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON DAM_EVAL_DEFECT FOR EACH ROW EXECUTE FUNCTION refuse_rows()"_s));
+        } else {
+            QVERIFY(q.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON DAM_EVAL_DEFECT BEGIN SELECT RAISE(ABORT, 'rows refused'); END"_s));
+        }
+        QCOMPARE(batch(db(), 2, facility, insp), tavo::BatchOutcome::RolledBack);
+        QCOMPARE(messages.shown().size(), 1);
+        QCOMPARE(messages.shown().first().kind, tavo::MessageKind::Error);
+        const QString text = messages.lastText();
+        QVERIFY2(text.startsWith(u"데이터베이스 오류로 일괄 계산을 취소했습니다.\r\n"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"rows refused"_s), qPrintable(text));
+        QCOMPARE(stepRows(db(), 2, facility, insp), 0);
+        if (m_scratch->engine() == u"psql"_s) {
+            QVERIFY(q.exec(u"DROP TRIGGER refuse ON DAM_EVAL_DEFECT"_s));
+            QVERIFY(q.exec(u"DROP FUNCTION refuse_rows()"_s));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSharedWrites)
+#include "tst_sharedwrites.moc"
