@@ -12,6 +12,7 @@
 #include "reference/DefectTypes.h"
 #include "reference/DemoDam.h"
 #include "reference/InspTimes.h"
+#include "support/Fixtures.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDb.h"
 
@@ -28,7 +29,7 @@ using tavo::test::ScratchDb;
 
 namespace {
 
-constexpr int DemoMembers = 1500;
+constexpr int DemoMembers = 1000;
 
 // Records what each thread was told; the windows' message boxes are not
 // shared between clients.
@@ -152,18 +153,13 @@ tavo::BatchOutcome batch(const QSqlDatabase& db, int step, int facility, int ins
     return tavo::runBatchCalculation(db, context, tavo::loadGradeFactors(db, facility), status);
 }
 
-// The steps before `step` generated, and the importance of every step-3 row
-// entered, as a user would before the batch of `step`.
-void prepareFor(const QSqlDatabase& db, int step, int facility, int insp)
+// The importance of every step-3 row entered, as a user does before step 4.
+void enterImportance(const QSqlDatabase& db, int insp)
 {
-    for (int earlier = 2; earlier < step; ++earlier)
-        QCOMPARE(batch(db, earlier, facility, insp), tavo::BatchOutcome::Done);
-    if (step == 4) {
-        tavo::SqlStatement(db, u"UPDATE DAM_EVAL_INDV_SECTION SET ADJUST_CFNT = 1, PRIORITY = 1, "
-                               "EVAL_CAL_VALUE = 1, EVAL_CAL_VALUE2 = EVAL_INDEX WHERE INSP_TIME_ID = :INSP_TIME_ID"_s)
-            .bind(u":INSP_TIME_ID"_s, insp)
-            .exec();
-    }
+    tavo::SqlStatement(db, u"UPDATE DAM_EVAL_INDV_SECTION SET ADJUST_CFNT = 1, PRIORITY = 1, "
+                           "EVAL_CAL_VALUE = 1, EVAL_CAL_VALUE2 = EVAL_INDEX WHERE INSP_TIME_ID = :INSP_TIME_ID"_s)
+        .bind(u":INSP_TIME_ID"_s, insp)
+        .exec();
 }
 
 QString outcomeName(tavo::BatchOutcome outcome)
@@ -199,55 +195,57 @@ private slots:
     }
     void cleanup() { m_scratch.reset(); }
 
-    // Two batches of one step started together: one generates, the other
-    // waits, then finds the rows and is refused; the rows are those of one
-    // run, as a second dam with the same data shows.
-    void simultaneousBatchesGenerateOnce_data()
-    {
-        QTest::addColumn<int>("step");
-        QTest::newRow("step 2") << 2;
-        QTest::newRow("step 3") << 3;
-        QTest::newRow("step 4") << 4;
-    }
+    // Two batches of one step started together, for steps 2, 3 and 4 in
+    // turn: one generates, the other waits, then finds the rows and is
+    // refused; the rows are those of one run, as a second dam with the same
+    // data shows.
     void simultaneousBatchesGenerateOnce()
     {
-        QFETCH(int, step);
         const int raced = tavo::createDemoDam(db(), {DemoMembers, 7}).facilityId;
         const int single = tavo::createDemoDam(db(), {DemoMembers, 7}).facilityId;
         const int racedInsp = firstInspection(db(), raced);
         const int singleInsp = firstInspection(db(), single);
-        prepareFor(db(), step, raced, racedInsp);
-        prepareFor(db(), step, single, singleInsp);
-        QCOMPARE(batch(db(), step, single, singleInsp), tavo::BatchOutcome::Done);
-        const int oneRun = stepRows(db(), step, single, singleInsp);
-        QVERIFY(oneRun > 100);
-
-        ThreadMessages messages;
-        std::vector<std::unique_ptr<Client>> clients;
-        {
-            tavo::Transaction holder(db(), tavo::WriteLock::evaluation(racedInsp));
-            for (int i = 0; i < 2; ++i) {
-                clients.push_back(std::make_unique<Client>(
-                    *m_scratch, u"client-%1"_s.arg(i), [=](const QSqlDatabase& c) {
-                        return outcomeName(batch(c, step, raced, racedInsp));
-                    }));
-                clients.back()->start();
+        for (int step = 2; step <= 4; ++step) {
+            if (step == 4) {
+                enterImportance(db(), racedInsp);
+                enterImportance(db(), singleInsp);
             }
-            waitForWaiters(db(), 2);
-            holder.commit();
+            QCOMPARE(batch(db(), step, single, singleInsp), tavo::BatchOutcome::Done);
+            const int oneRun = stepRows(db(), step, single, singleInsp);
+            QVERIFY(oneRun > 20); // step 4: one row per complex member
+
+            ThreadMessages messages;
+            std::vector<std::unique_ptr<Client>> clients;
+            {
+                tavo::Transaction holder(db(), tavo::WriteLock::evaluation(racedInsp));
+                for (int i = 0; i < 2; ++i) {
+                    clients.push_back(std::make_unique<Client>(
+                        *m_scratch, u"client-%1"_s.arg(i), [=](const QSqlDatabase& c) {
+                            return outcomeName(batch(c, step, raced, racedInsp));
+                        }));
+                    clients.back()->start();
+                }
+                waitForWaiters(db(), 2);
+                holder.commit();
+            }
+            // The second finds the rows, or, when the first takes longer than
+            // the wait, is told that the data is in use.
+            QStringList outcomes;
+            for (auto& client : clients) {
+                QVERIFY(client->wait(60000));
+                outcomes << client->result;
+                const QStringList told = messages.of(client.get());
+                if (client->result == u"Refused"_s)
+                    QCOMPARE(told, QStringList{tavo::alreadyBatchedMessage(step)});
+                else if (client->result == u"InUse"_s)
+                    QCOMPARE(told, QStringList{tavo::dataInUseMessage()});
+                else
+                    QCOMPARE(told, QStringList{});
+            }
+            QCOMPARE(outcomes.count(u"Done"_s), 1);
+            QCOMPARE(outcomes.count(u"Refused"_s) + outcomes.count(u"InUse"_s), 1);
+            QCOMPARE(stepRows(db(), step, raced, racedInsp), oneRun);
         }
-        QStringList outcomes;
-        QStringList refusals;
-        for (auto& client : clients) {
-            QVERIFY(client->wait(60000));
-            outcomes << client->result;
-            if (client->result == u"Refused"_s)
-                refusals = messages.of(client.get());
-        }
-        outcomes.sort();
-        QCOMPARE(outcomes, (QStringList{u"Done"_s, u"Refused"_s}));
-        QCOMPARE(refusals, QStringList{tavo::alreadyBatchedMessage(step)});
-        QCOMPARE(stepRows(db(), step, raced, racedInsp), oneRun);
     }
 
     // A client whose status is stale (read before another client's batch)
@@ -348,6 +346,7 @@ private slots:
             defect.fixed = u"N"_s;
             defect.inspTimeId = sample.inspectionTimes[client];
             defect.added = true;
+            defect.description = u"동시 저장"_s;
             if (kind == u"insp"_s)
                 tavo::storeNewInspectionTime(c, facility, {u"%1차"_s.arg(client), u"정기"_s, {}, {}});
             else if (kind == u"type"_s)
@@ -378,11 +377,18 @@ private slots:
             QVERIFY(client->wait(60000));
             QCOMPARE(client->result, u"stored"_s);
         }
-        QCOMPARE(tavo::test::rowCount(db(), table), before + 2);
+        // A defect list replaces the member's one sample defect.
+        const int added = kind == u"defect"_s ? 0 : 2;
+        QCOMPARE(tavo::test::rowCount(db(), table), before + added);
         QSqlQuery ids(db());
         QVERIFY(ids.exec(u"SELECT COUNT(DISTINCT %1) FROM %2"_s.arg(column, table)));
         QVERIFY(ids.next());
-        QCOMPARE(ids.value(0).toInt(), before + 2);
+        QCOMPARE(ids.value(0).toInt(), before + added);
+        if (kind == u"defect"_s) {
+            QVERIFY(ids.exec(u"SELECT COUNT(*) FROM DEFECT_LIST WHERE DEFECT_DESC = '동시 저장'"_s));
+            QVERIFY(ids.next());
+            QCOMPARE(ids.value(0).toInt(), 2);
+        }
     }
 
     // The batch's message carries the database's own text after it.

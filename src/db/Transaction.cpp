@@ -26,12 +26,13 @@ bool isSqlite(const QSqlDatabase& db)
     return db.driver() && db.driver()->dbmsType() == QSqlDriver::SQLite;
 }
 
-void takeAdvisoryLock(const QSqlDatabase& db, const WriteLock& lock)
+// Held until commit or rollback; lock_timeout of the connection bounds the
+// wait. The statement is passed in so that a caller can roll back before it
+// is freed: PostgreSQL refuses to free it inside a failed transaction.
+void takeAdvisoryLock(QSqlQuery& query, const WriteLock& lock)
 {
     if (!lock.advisory())
         return;
-    // Held until commit or rollback; lock_timeout of the connection bounds the wait.
-    QSqlQuery query(db);
     if (!query.prepare(u"SELECT pg_advisory_xact_lock(?, ?)"_s))
         throw DbError(query.lastError());
     query.addBindValue(lock.space());
@@ -64,8 +65,9 @@ void Transaction::begin(const WriteLock& lock)
     }
     if (!m_db.transaction())
         throw DbError(m_db.lastError());
+    QSqlQuery query(m_db);
     try {
-        takeAdvisoryLock(m_db, lock); // the first statement of the transaction
+        takeAdvisoryLock(query, lock); // the first statement of the transaction
     } catch (const DbError&) {
         m_db.rollback();
         throw;
@@ -74,8 +76,17 @@ void Transaction::begin(const WriteLock& lock)
 
 void Transaction::lock(const QSqlDatabase& db, const WriteLock& lock)
 {
-    if (!isSqlite(db) && running().contains(db.connectionName()))
-        takeAdvisoryLock(db, lock);
+    if (isSqlite(db) || !running().contains(db.connectionName()))
+        return;
+    QSqlQuery query(db);
+    try {
+        takeAdvisoryLock(query, lock);
+    } catch (const DbError&) {
+        // The caller's Transaction rolls back; end the failed transaction
+        // now, so that the statement can be freed.
+        QSqlDatabase(db).rollback();
+        throw;
+    }
 }
 
 Transaction::~Transaction()
