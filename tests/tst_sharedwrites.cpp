@@ -18,6 +18,9 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -177,6 +180,42 @@ QString outcomeName(tavo::BatchOutcome outcome)
         return u"NoNode"_s;
     }
 }
+
+// tavo-cli started on the scratch database, the server one through a
+// settings file of its own.
+class CliRun
+{
+public:
+    CliRun(const ScratchDb& scratch, const QString& configDir, QStringList args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (scratch.engine() == u"psql"_s) {
+            const ServerSettings server = tavo::test::testServer();
+            QSettings ini(configDir + u"/BRANEK/TAVO.ini"_s, QSettings::IniFormat);
+            ini.setValue(u"Server/host"_s, server.host);
+            ini.setValue(u"Server/port"_s, server.port);
+            ini.setValue(u"Server/user"_s, server.user);
+            ini.setValue(u"Server/catalog"_s, server.catalog);
+            ini.sync();
+            env.insert(u"XDG_CONFIG_HOME"_s, configDir);
+            args << u"--server"_s;
+        } else {
+            args << u"--db"_s << scratch.sqlitePath();
+        }
+        m_process.setProcessEnvironment(env);
+        m_process.start(QString::fromUtf8(TAVO_CLI_PATH), args);
+    }
+    // Exit code and stderr once it ended.
+    std::pair<int, QString> finish()
+    {
+        if (!m_process.waitForFinished(60000))
+            return {-1, u"still running"_s};
+        return {m_process.exitCode(), QString::fromUtf8(m_process.readAllStandardError()).trimmed()};
+    }
+
+private:
+    QProcess m_process;
+};
 
 } // namespace
 
@@ -388,6 +427,64 @@ private slots:
             QVERIFY(ids.exec(u"SELECT COUNT(*) FROM DEFECT_LIST WHERE DEFECT_DESC = '동시 저장'"_s));
             QVERIFY(ids.next());
             QCOMPARE(ids.value(0).toInt(), 2);
+        }
+    }
+
+    // The issue as a user meets it: tavo-cli runs started together. Two
+    // batches: exit 0 and exit 1 with the refusal, the rows of one run. Two
+    // demos: two whole dams. A batch behind a lock kept past the wait: exit 1,
+    // "in use".
+    void cliRunsStartedTogether()
+    {
+        QTemporaryDir config;
+        const int raced = tavo::createDemoDam(db(), {300, 3}).facilityId;
+        const int single = tavo::createDemoDam(db(), {300, 3}).facilityId;
+        const int racedInsp = firstInspection(db(), raced);
+        const int singleInsp = firstInspection(db(), single);
+        QCOMPARE(batch(db(), 2, single, singleInsp), tavo::BatchOutcome::Done);
+        const QStringList batchArgs = {u"batch"_s, u"--step"_s, u"2"_s, u"--facility"_s,
+                                       QString::number(raced), u"--insp"_s, QString::number(racedInsp)};
+        {
+            std::vector<std::unique_ptr<CliRun>> runs;
+            {
+                tavo::Transaction holder(db(), tavo::WriteLock::evaluation(racedInsp));
+                for (int i = 0; i < 2; ++i)
+                    runs.push_back(std::make_unique<CliRun>(*m_scratch, config.path(), batchArgs));
+                waitForWaiters(db(), 2);
+                holder.commit();
+            }
+            QList<std::pair<int, QString>> ends = {runs[0]->finish(), runs[1]->finish()};
+            std::sort(ends.begin(), ends.end());
+            QCOMPARE(ends[0].first, 0);
+            QCOMPARE(ends[1], std::pair(1, tavo::alreadyBatchedMessage(2)));
+            QCOMPARE(stepRows(db(), 2, raced, racedInsp), stepRows(db(), 2, single, singleInsp));
+        }
+        {
+            const int facilities = tavo::test::rowCount(db(), u"FCLT_INFO"_s);
+            const int members = tavo::test::rowCount(db(), u"DAM_INDV_SECTION"_s);
+            std::vector<std::unique_ptr<CliRun>> runs;
+            {
+                tavo::Transaction holder(db());
+                tavo::Transaction::lock(db(), tavo::WriteLock::identifiers());
+                for (int i = 0; i < 2; ++i)
+                    runs.push_back(std::make_unique<CliRun>(*m_scratch, config.path(),
+                                                            QStringList{u"demo"_s, u"--members"_s, u"300"_s, u"--seed"_s, u"3"_s}));
+                waitForWaiters(db(), 2);
+                holder.commit();
+            }
+            for (auto& run : runs)
+                QCOMPARE(run->finish().first, 0);
+            QCOMPARE(tavo::test::rowCount(db(), u"FCLT_INFO"_s), facilities + 2);
+            QCOMPARE(tavo::test::rowCount(db(), u"DAM_INDV_SECTION"_s), members + 600);
+        }
+        {
+            const QStringList step3 = {u"batch"_s, u"--step"_s, u"3"_s, u"--facility"_s,
+                                       QString::number(raced), u"--insp"_s, QString::number(racedInsp)};
+            tavo::Transaction holder(db(), tavo::WriteLock::evaluation(racedInsp));
+            CliRun run(*m_scratch, config.path(), step3);
+            QCOMPARE(run.finish(), std::pair(1, tavo::dataInUseMessage()));
+            holder.commit();
+            QCOMPARE(stepRows(db(), 3, raced, racedInsp), 0);
         }
     }
 
