@@ -40,10 +40,12 @@ const char* dumpScript();
 // A tiny workbook as a spreadsheet program leaves it: shared strings, styles,
 // merged ranges, a row height, a print area, a second sheet, a calculation
 // chain and a part the engine does not know. "formula" adds a formula in
-// row 5, "cross" one on the second sheet that names the first.
+// row 5, "cross" one on the second sheet that names the first, "fixed" one the
+// engine cannot follow.
 const char* tinyScript();
 
-// The export's template with a formula in the data row of the sheet-2 block.
+// The export's template with a formula the engine cannot follow in the data
+// row of the sheet-2 block.
 const char* formulaTemplateScript();
 
 QString pythonPath()
@@ -291,28 +293,38 @@ private slots:
         QVERIFY(after.style(1, u"A3"_s).contains(u"FFFF00"_s)); // the cell kept its style
     }
 
-    void formulasRefuseToMove_data()
+    void formulasFollowRowChanges_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("insert above a formula") << u"formula"_s << u"insert 5"_s << true;
-        QTest::newRow("delete above a formula") << u"formula"_s << u"delete 3"_s << true;
-        QTest::newRow("copy a formula") << u"formula"_s << u"copy 4"_s << true;
-        QTest::newRow("insert below a formula") << u"formula"_s << u"insert 6"_s << false;
-        QTest::newRow("copy rows above a formula") << u"formula"_s << u"copy 1"_s << false;
-        QTest::newRow("cells named by another sheet") << u"cross"_s << u"insert 9"_s << true;
+        QTest::addColumn<QString>("cell"); // sheet and cell after the change
+        QTest::addColumn<QString>("formula");
+        QTest::newRow("insert above a formula") << u"formula"_s << u"insert 5"_s << u"1 E6"_s
+                                                << u"=B2*2"_s;
+        QTest::newRow("insert above what it names") << u"formula"_s << u"insert 2"_s << u"1 E6"_s
+                                                     << u"=B3*2"_s;
+        QTest::newRow("insert below it") << u"formula"_s << u"insert 6"_s << u"1 E5"_s
+                                         << u"=B2*2"_s;
+        QTest::newRow("delete what it names") << u"formula"_s << u"delete 2"_s << u"1 E4"_s
+                                              << u"=#REF!*2"_s;
+        QTest::newRow("copy it") << u"formula"_s << u"copy 4"_s << u"1 E7"_s << u"=B4*2"_s;
+        QTest::newRow("another sheet names the moved cells")
+            << u"cross"_s << u"insert 2"_s << u"2 B1"_s << u"=S!B3"_s;
+        QTest::newRow("a formula it cannot follow") << u"fixed"_s << u"insert 9"_s
+                                                    << u"refused S!E5"_s << QString();
+        QTest::newRow("a copy it cannot follow") << u"fixed"_s << u"copy 4"_s
+                                                 << u"refused E5"_s << QString();
     }
-    void formulasRefuseToMove()
+    void formulasFollowRowChanges()
     {
         QFETCH(QString, kind);
         QFETCH(QString, change);
-        QFETCH(bool, refused);
+        QFETCH(QString, cell);
+        QFETCH(QString, formula);
         const QString source = tiny(kind);
         QVERIFY(!source.isEmpty());
         tavo::XlsxTemplate book(source);
         const int row = change.section(u' ', 1).toInt();
-        bool threw = false;
         try {
             if (change.startsWith(u"insert"_s))
                 book.sheet(1).insertRow(row);
@@ -320,10 +332,17 @@ private slots:
                 book.sheet(1).deleteRows(row, 1);
             else
                 book.sheet(1).copyRowsBelow(row, 2, 5);
-        } catch (const tavo::XlsxError&) {
-            threw = true;
+        } catch (const tavo::XlsxError& e) {
+            QVERIFY2(cell.startsWith(u"refused"_s), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(cell.section(u' ', 1)), qPrintable(e.text()));
+            return;
         }
-        QCOMPARE(threw, refused);
+        QVERIFY(!cell.startsWith(u"refused"_s));
+        const QString out = m_dir.filePath(kind + change + u".xlsx"_s);
+        book.save(out);
+        Book after;
+        QVERIFY(readBook(out, after));
+        QCOMPARE(after.text(cell.section(u' ', 0).toInt(), cell.section(u' ', 1)), formula);
     }
 
     void unreadablePackagesAreRefused_data()
@@ -1036,6 +1055,8 @@ if kind == 'formula':
     ws['E5'] = '=B2*2'
 elif kind == 'cross':
     other['B1'] = '=S!B2'
+elif kind == 'fixed':
+    ws['E5'] = '=SUM(T[Col])'
 wb.save(path)
 with zipfile.ZipFile(path) as z:
     parts = [(i, z.read(i.filename)) for i in z.infolist()]
@@ -1056,7 +1077,7 @@ const char* formulaTemplateScript()
     return R"PY(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
-wb.worksheets[1]['I7'] = '=G7*H7'
+wb.worksheets[1]['I7'] = '=SUM(T[Col])'
 wb.save(sys.argv[2])
 )PY";
 }

@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "export/XlsxCellText.h"
+#include "export/XlsxFormula.h"
 #include "export/XlsxPackage.h"
 
 #include <algorithm>
@@ -12,12 +13,23 @@
 #include <ctime>
 #include <functional>
 #include <pugixml.hpp>
+#include <set>
 #include <string_view>
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
 
 namespace tavo {
+
+using xlsx::appendArea;
+using xlsx::appendColumn;
+using xlsx::Area;
+using xlsx::areaText;
+using xlsx::parseArea;
+using xlsx::parsePoint;
+using xlsx::Point;
+using xlsx::RowShift;
+using xlsx::shiftArea;
 
 namespace {
 
@@ -83,172 +95,14 @@ void appendInt(std::string& out, long long value)
     out.append(buf, result.ptr);
 }
 
-void appendColumn(std::string& out, int column)
-{
-    char letters[4];
-    int n = 0;
-    while (column > 0 && n < 4) {
-        letters[n++] = char('A' + (column - 1) % 26);
-        column = (column - 1) / 26;
-    }
-    while (n > 0)
-        out += letters[--n];
-}
-
-// One end of a reference: "B12", "$B$12", a whole column "B" or a whole row "12".
-struct Point
-{
-    int col = 0; // 0: a whole row
-    int row = 0; // 0: a whole column
-    bool colAbs = false;
-    bool rowAbs = false;
-};
-
-struct Area
-{
-    Point a;
-    Point b;
-    bool single = true;
-};
-
-bool parsePoint(std::string_view s, Point& p)
-{
-    size_t i = 0;
-    p = Point();
-    if (i < s.size() && s[i] == '$') {
-        p.colAbs = true;
-        ++i;
-    }
-    const size_t lettersAt = i;
-    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
-        p.col = p.col * 26 + (std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 1);
-        ++i;
-    }
-    const size_t letters = i - lettersAt;
-    if (letters == 0 && p.colAbs) { // "$12": the sign belonged to the row
-        p.colAbs = false;
-        p.rowAbs = true;
-    } else if (letters > 3) {
-        return false;
-    }
-    if (letters > 0 && i < s.size() && s[i] == '$') {
-        p.rowAbs = true;
-        ++i;
-    }
-    const size_t digitsAt = i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-        p.row = p.row * 10 + (s[i] - '0');
-        if (p.row > 1048576)
-            return false;
-        ++i;
-    }
-    const size_t digits = i - digitsAt;
-    if (i != s.size() || (letters == 0 && digits == 0) || (digits > 0 && p.row == 0))
-        return false;
-    if (letters == 0 && p.rowAbs && digits == 0)
-        return false;
-    return true;
-}
-
-bool parseArea(std::string_view s, Area& area)
-{
-    const size_t colon = s.find(':');
-    area = Area();
-    if (colon == std::string_view::npos)
-        return parsePoint(s, area.a) && area.a.col > 0 && area.a.row > 0;
-    area.single = false;
-    if (!parsePoint(s.substr(0, colon), area.a) || !parsePoint(s.substr(colon + 1), area.b))
-        return false;
-    // Both ends of the same kind: cells, whole rows or whole columns.
-    if ((area.a.col == 0) != (area.b.col == 0) || (area.a.row == 0) != (area.b.row == 0))
-        return false;
-    if (area.a.row > area.b.row)
-        std::swap(area.a.row, area.b.row);
-    if (area.a.col > area.b.col)
-        std::swap(area.a.col, area.b.col);
-    return true;
-}
-
-void appendPoint(std::string& out, const Point& p)
-{
-    if (p.col > 0) {
-        if (p.colAbs)
-            out += '$';
-        appendColumn(out, p.col);
-    }
-    if (p.row > 0) {
-        if (p.rowAbs)
-            out += '$';
-        appendInt(out, p.row);
-    }
-}
-
-void appendArea(std::string& out, const Area& area)
-{
-    appendPoint(out, area.a);
-    if (!area.single) {
-        out += ':';
-        appendPoint(out, area.b);
-    }
-}
-
-std::string areaText(const Area& area)
-{
-    std::string out;
-    appendArea(out, area);
-    return out;
-}
-
-// A row insertion (count > 0) or deletion (count < 0) at row.
-struct RowShift
-{
-    int row;
-    int count;
-};
 
 int areaFirst(const Area& area)
 {
-    return area.a.row;
+    return area.firstRow();
 }
 int areaLast(const Area& area)
 {
-    return area.single ? area.a.row : area.b.row;
-}
-
-// Moves an area with the rows it lies on. An insertion inside the area
-// stretches it; a deletion shrinks it. False when the area is deleted whole.
-bool shiftArea(Area& area, const RowShift& shift)
-{
-    if (area.a.row == 0) // whole columns
-        return true;
-    int first = areaFirst(area);
-    int last = areaLast(area);
-    if (shift.count > 0) {
-        if (first >= shift.row) {
-            first += shift.count;
-            last += shift.count;
-        } else if (last >= shift.row) {
-            last += shift.count;
-        }
-    } else {
-        const int n = -shift.count;
-        const int deletedLast = shift.row + n - 1;
-        if (last < shift.row) {
-            return true;
-        } else if (first > deletedLast) {
-            first -= n;
-            last -= n;
-        } else {
-            first = std::min(first, shift.row);
-            last = last > deletedLast ? last - n : shift.row - 1;
-            if (last < first)
-                return false;
-        }
-    }
-    area.a.row = first;
-    if (!area.single)
-        area.b.row = last;
-    return true;
+    return area.lastRow();
 }
 
 // "A1:B2 D4": the ranges of a conditional format or data validation.
@@ -386,7 +240,20 @@ enum CellValue : quint8
 {
     ValueXml,
     ValueNumber,
-    ValueText
+    ValueText,
+    ValueFormula
+};
+
+// A formula the engine can move, with its last computed result. Shared
+// between the copies of a cell until one of them changes.
+struct Formula
+{
+    std::string text;       // as the <f> element holds it, unescaped
+    std::string attributes; // the other attributes of <f>, as written
+    bool array = false;     // an array formula over its own cell
+    bool hasResult = false;
+    double number = 0;  // the result when the cell type is a number
+    std::string result; // the result text otherwise
 };
 
 struct Cell
@@ -396,11 +263,12 @@ struct Cell
     quint16 extraLength = 0; // ValueXml: data begins with the other attributes, as written
     CellType type = TypeNone;
     CellValue value = ValueXml;
-    bool formula = false;
-    double number = 0; // ValueNumber
+    bool formula = false; // a formula of any kind, ValueFormula or kept as XML
+    double number = 0;    // ValueNumber
     // ValueXml: extra attributes, then the content (<v>, <is>, <f>) as read;
     // ValueText: the text in UTF-8.
     std::string data;
+    std::shared_ptr<Formula> f; // ValueFormula, shared by copies until one changes
 
     std::string_view extra() const
     {
@@ -412,6 +280,8 @@ struct Cell
         return value == ValueXml ? std::string_view(data).substr(extraLength) : std::string_view();
     }
     bool empty() const { return value == ValueXml && data.size() == extraLength; }
+    // A formula kept as XML: one the engine cannot move.
+    bool fixedFormula() const { return formula && value != ValueFormula; }
 };
 
 struct Row
@@ -464,6 +334,9 @@ struct XlsxTemplate::Package
     };
     std::vector<SheetEntry> sheets;
     bool anyFormula = false;
+    // Sheets whose cells formulas of other sheets name: their row changes
+    // rewrite those formulas too.
+    std::set<std::string, std::less<>> namedFromOtherSheets;
 
     void shiftNames(const std::string& sheetName, const RowShift& shift);
 };
@@ -480,13 +353,22 @@ struct XlsxSheet::Data
     int mergeSpan = 0;        // the tallest merged range ever held, in rows - 1
     std::vector<RefList> refLists;
     std::vector<pugi::xml_node> rowBreaks;
-    int lastFormulaRow = 0;
-    bool namedByOtherSheets = false;
+    // Rows holding a formula that names rows below its own on this sheet.
+    std::vector<int> forwardRows;
+    // The formulas the engine cannot move ("B7"), with their XML.
+    std::vector<std::pair<std::string, std::string>> fixedFormulas;
     bool changed = false;
 
     void parse(const std::string& xml);
-    void checkMovable(int row, const char* what) const;
+    void checkMovable(const char* what) const;
+    void noteFormula(int row, const Formula& formula);
+    void shiftFormulas(Row& r, std::string_view changedSheet, const RowShift& shift);
     void shift(const RowShift& shift);
+    Cell& formulaCell(int row, int column); // owned by this cell alone, ready to change
+    Cell copied(const Cell& source, int rowsDown, int targetRow);
+    void copyRowMerges(int from, int to);
+    double defaultRowHeight() const;
+    double columnWidth(int column) const;
     Row& row(int number);
     Cell& cell(int rowNumber, int column);
     std::string serialize();
@@ -631,6 +513,100 @@ void XlsxTemplate::Package::shiftNames(const std::string& sheetName, const RowSh
 
 // --- a sheet ----------------------------------------------------------------
 
+namespace {
+
+// The formula of a cell element as the engine moves it, or nothing when it
+// is one the engine leaves alone: shared, a data table, an array over other
+// cells, with content or attributes it does not know, or whose references
+// it cannot follow.
+std::shared_ptr<Formula> movableFormula(const pugi::xml_node& c, bool plainCell,
+                                              CellType type, int row, int column)
+{
+    if (!plainCell)
+        return nullptr;
+    auto formula = std::make_shared<Formula>();
+    for (pugi::xml_node child = c.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (isNamed(child, "v")) {
+            formula->hasResult = true;
+            const char* value = child.child_value();
+            if (type == TypeNone || type == TypeNumber) {
+                const std::string_view text(value);
+                double number = 0;
+                const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+                if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size())
+                    return nullptr;
+                formula->number = number;
+            } else {
+                formula->result = value;
+            }
+            continue;
+        }
+        if (!isNamed(child, "f"))
+            return nullptr;
+        formula->text = child.child_value();
+        for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
+            const std::string_view name = a.name();
+            const std::string_view value = a.value();
+            if (name == "t") {
+                if (value == "array")
+                    formula->array = true;
+                else if (value != "normal")
+                    return nullptr;
+            } else if (name == "ref") {
+                std::string own;
+                appendColumn(own, column);
+                own += std::to_string(row);
+                if (value != own)
+                    return nullptr;
+            } else {
+                formula->attributes += ' ';
+                formula->attributes += name;
+                formula->attributes += "=\"";
+                appendEscaped(formula->attributes, value, true);
+                formula->attributes += '"';
+            }
+        }
+    }
+    if (!xlsx::forEachReference(formula->text, [](const xlsx::FormulaReference&) {}))
+        return nullptr;
+    return formula;
+}
+
+} // namespace
+
+void XlsxSheet::Data::noteFormula(int row, const Formula& formula)
+{
+    xlsx::forEachReference(formula.text, [&](const xlsx::FormulaReference& r) {
+        if (!r.sheet.empty() && r.sheet != name) {
+            package->namedFromOtherSheets.insert(r.sheet);
+            return;
+        }
+        if (r.area.wholeColumns() || r.area.lastRow() > row) {
+            const auto at = std::lower_bound(forwardRows.begin(), forwardRows.end(), row);
+            if (at == forwardRows.end() || *at != row)
+                forwardRows.insert(at, row);
+        }
+    });
+}
+
+void XlsxSheet::Data::shiftFormulas(Row& r, std::string_view changedSheet, const RowShift& s)
+{
+    for (Cell& c : r.cells) {
+        if (c.value != ValueFormula)
+            continue;
+        std::optional<std::string> text = xlsx::shiftFormula(c.f->text, name, changedSheet, s);
+        if (!text) // read and checked when the sheet was opened
+            throw XlsxError(u"cannot move the formula %1"_s.arg(fromUtf8(c.f->text)));
+        if (*text == c.f->text)
+            continue;
+        auto moved = std::make_shared<Formula>(*c.f);
+        moved->text = std::move(*text);
+        c.f = std::move(moved);
+    }
+}
+
 void XlsxSheet::Data::parse(const std::string& xml)
 {
     loadXml(doc, xml, part);
@@ -697,8 +673,19 @@ void XlsxSheet::Data::parse(const std::string& xml)
                 cell.data += print(child);
             }
             if (cell.formula) {
-                lastFormulaRow = std::max(lastFormulaRow, number);
                 package->anyFormula = true;
+                if (auto formula = movableFormula(c, extra.empty(), cell.type, number, cell.column)) {
+                    noteFormula(number, *formula);
+                    cell.value = ValueFormula;
+                    cell.f = std::move(formula);
+                    cell.extraLength = 0;
+                    std::string().swap(cell.data);
+                } else {
+                    std::string at;
+                    appendColumn(at, cell.column);
+                    at += std::to_string(number);
+                    fixedFormulas.emplace_back(at, print(c));
+                }
             }
             r.cells.push_back(std::move(cell));
         }
@@ -750,6 +737,10 @@ void XlsxSheet::Data::parse(const std::string& xml)
                 if (isNamed(b, "brk"))
                     rowBreaks.push_back(b);
             }
+            std::stable_sort(rowBreaks.begin(), rowBreaks.end(),
+                             [](const pugi::xml_node& x, const pugi::xml_node& y) {
+                                 return x.attribute("id").as_int() < y.attribute("id").as_int();
+                             });
         }
     }
 }
@@ -778,18 +769,25 @@ Cell& XlsxSheet::Data::cell(int rowNumber, int column)
     return *it;
 }
 
-void XlsxSheet::Data::checkMovable(int rowNumber, const char* what) const
+// A formula the engine cannot move refuses every row change of its own sheet
+// and of the sheets it may name.
+void XlsxSheet::Data::checkMovable(const char* what) const
 {
-    if (lastFormulaRow >= rowNumber)
-        throw XlsxError(
-            u"cannot %1 at row %2 of sheet \"%3\": row %4 holds a formula that would move"_s
-                .arg(QString::fromLatin1(what))
-                .arg(rowNumber)
-                .arg(fromUtf8(name))
-                .arg(lastFormulaRow));
-    if (namedByOtherSheets)
-        throw XlsxError(u"cannot %1 on sheet \"%2\": formulas of other sheets name its cells"_s.arg(
-            QString::fromLatin1(what), fromUtf8(name)));
+    auto refuse = [&](const XlsxSheet::Data& holder, const std::string& cell) {
+        throw XlsxError(u"cannot %1 on sheet \"%2\": the formula in %3!%4 cannot be moved"_s
+                            .arg(QString::fromLatin1(what), fromUtf8(name), fromUtf8(holder.name),
+                                 fromUtf8(cell)));
+    };
+    if (!fixedFormulas.empty())
+        refuse(*this, fixedFormulas.front().first);
+    for (const XlsxTemplate::Package::SheetEntry& other : package->sheets) {
+        if (!other.sheet || other.sheet->d.get() == this)
+            continue;
+        for (const auto& [cell, xml] : other.sheet->d->fixedFormulas) {
+            if (xml.find(name) != std::string::npos)
+                refuse(*other.sheet->d, cell);
+        }
+    }
 }
 
 void XlsxSheet::Data::shift(const RowShift& s)
@@ -830,9 +828,13 @@ void XlsxSheet::Data::shift(const RowShift& s)
             list.owner.attribute(list.attribute).set_value(text.c_str());
         }
     }
-    for (pugi::xml_node& brk : rowBreaks) {
+    // Breaks are kept by row; only those at and below the change move.
+    for (auto it = rowBreaks.rbegin(); it != rowBreaks.rend(); ++it) {
+        pugi::xml_node& brk = *it;
         if (!brk)
             continue;
+        if (brk.attribute("id").as_int() < s.row)
+            break;
         Area area;
         area.a.row = brk.attribute("id").as_int();
         area.a.col = 1;
@@ -843,6 +845,35 @@ void XlsxSheet::Data::shift(const RowShift& s)
         } else {
             brk.parent().remove_child(brk);
             brk = pugi::xml_node();
+        }
+    }
+    // Formulas of this sheet that can name the changed rows: those at and
+    // below them and those above that reach below themselves; then the
+    // formulas of other sheets that name this one.
+    const int movedFrom = s.count > 0 ? s.row + s.count : s.row;
+    for (size_t i = size_t(std::max(movedFrom, 1) - 1); i < rows.size(); ++i)
+        shiftFormulas(rows[i], name, s);
+    std::vector<int> forward;
+    for (const int r : forwardRows) {
+        if (r < s.row) {
+            if (size_t(r) <= rows.size())
+                shiftFormulas(rows[size_t(r - 1)], name, s);
+            forward.push_back(r);
+        } else if (s.count > 0) {
+            forward.push_back(r + s.count);
+        } else if (r >= s.row - s.count) {
+            forward.push_back(r + s.count);
+        }
+    }
+    forwardRows = std::move(forward);
+    if (package->namedFromOtherSheets.count(name) > 0) {
+        for (XlsxTemplate::Package::SheetEntry& other : package->sheets) {
+            if (!other.sheet || other.sheet->d.get() == this)
+                continue;
+            XlsxSheet::Data& o = *other.sheet->d;
+            for (Row& r : o.rows)
+                o.shiftFormulas(r, name, s);
+            o.changed = true;
         }
     }
     package->shiftNames(name, s);
@@ -916,7 +947,7 @@ std::string XlsxSheet::Data::serialize()
     for (const Row& r : rows) {
         size += 32 + r.attributes.size();
         for (const Cell& c : r.cells)
-            size += 64 + c.data.size();
+            size += 64 + c.data.size() + (c.f ? c.f->text.size() + c.f->result.size() + 32 : 0);
     }
     std::string out;
     out.reserve(size);
@@ -931,6 +962,10 @@ std::string XlsxSheet::Data::serialize()
     const std::string textTagPreserved =
         "><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">";
     const std::string textEnd = "</" + prefix + "t></" + prefix + "is>" + cellEnd;
+    const std::string formulaTag = "><" + prefix + "f";
+    const std::string formulaEnd = "</" + prefix + "f>";
+    const std::string resultTag = "<" + prefix + "v>";
+    const std::string resultEnd = "</" + prefix + "v>";
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         if (!r.present && r.cells.empty())
@@ -975,6 +1010,32 @@ std::string XlsxSheet::Data::serialize()
                 out += preserve ? textTagPreserved : textTag;
                 appendEscaped(out, c.data, false);
                 out += textEnd;
+                break;
+            }
+            case ValueFormula: {
+                out += formulaTag;
+                out += c.f->attributes;
+                if (c.f->array) {
+                    out += " t=\"array\" ref=\"";
+                    appendColumn(out, c.column);
+                    appendInt(out, qint64(i) + 1);
+                    out += '"';
+                }
+                out += '>';
+                appendEscaped(out, c.f->text, false);
+                out += formulaEnd;
+                if (c.f->hasResult) {
+                    out += resultTag;
+                    if (c.type == TypeNone || c.type == TypeNumber) {
+                        char buf[32];
+                        const auto result = std::to_chars(buf, buf + sizeof buf, c.f->number);
+                        out.append(buf, result.ptr);
+                    } else {
+                        appendEscaped(out, c.f->result, false);
+                    }
+                    out += resultEnd;
+                }
+                out += cellEnd;
                 break;
             }
             case ValueXml:
@@ -1044,10 +1105,12 @@ void XlsxSheet::copyRowsBelow(int first, int count, int lastColumn)
     for (int i = 0; i < count; ++i) {
         const Row& source = d->rows[size_t(first - 1 + i)];
         for (const Cell& c : source.cells) {
-            if (c.column <= lastColumn && c.formula)
-                throw XlsxError(
-                    u"cannot copy row %1 of sheet \"%2\": it holds a formula"_s.arg(first + i).arg(
-                        name()));
+            if (c.column <= lastColumn && c.fixedFormula())
+                throw XlsxError(u"cannot copy row %1 of sheet \"%2\": the formula in %3%4 cannot "
+                                "be moved"_s.arg(first + i)
+                                    .arg(name(), QString::fromStdString(xlsx::areaText(
+                                                     {{c.column, 0}, {}, true})))
+                                    .arg(first + i));
         }
     }
     for (int i = 0; i < count; ++i) {
@@ -1056,7 +1119,7 @@ void XlsxSheet::copyRowsBelow(int first, int count, int lastColumn)
         std::vector<Cell> cells;
         for (const Cell& c : source.cells) {
             if (c.column <= lastColumn)
-                cells.push_back(c);
+                cells.push_back(d->copied(c, count, target + i));
         }
         for (Cell& c : destination.cells) {
             if (c.column > lastColumn)
@@ -1106,6 +1169,7 @@ void XlsxSheet::setText(int row, int column, const QString& text)
     c.value = ValueText;
     c.type = TypeInline;
     c.formula = false;
+    c.f.reset();
     c.extraLength = 0;
     c.data = xlsxCellText(text);
 }
@@ -1120,43 +1184,238 @@ void XlsxSheet::setNumber(int row, int column, double value)
     c.value = ValueNumber;
     c.type = TypeNone;
     c.formula = false;
+    c.f.reset();
     c.extraLength = 0;
     c.number = value;
     std::string().swap(c.data);
 }
 
-void XlsxSheet::insertRow(int row)
+Cell& XlsxSheet::Data::formulaCell(int rowNumber, int column)
+{
+    if (rowNumber >= 1 && size_t(rowNumber) <= rows.size()) {
+        for (Cell& c : rows[size_t(rowNumber - 1)].cells) {
+            if (c.column != column || c.value != ValueFormula)
+                continue;
+            if (c.f.use_count() > 1)
+                c.f = std::make_shared<Formula>(*c.f);
+            changed = true;
+            return c;
+        }
+    }
+    std::string at;
+    appendColumn(at, column);
+    throw XlsxError(u"sheet \"%1\" has no formula in %2%3"_s.arg(fromUtf8(name))
+                        .arg(fromUtf8(at))
+                        .arg(rowNumber));
+}
+
+Cell XlsxSheet::Data::copied(const Cell& source, int rowsDown, int targetRow)
+{
+    Cell c = source;
+    if (c.value != ValueFormula)
+        return c;
+    std::optional<std::string> text = xlsx::copiedFormula(source.f->text, rowsDown);
+    if (!text)
+        throw XlsxError(u"cannot copy the formula %1"_s.arg(fromUtf8(source.f->text)));
+    if (*text != source.f->text) {
+        c.f = std::make_shared<Formula>(*source.f);
+        c.f->text = std::move(*text);
+    }
+    noteFormula(targetRow, *c.f);
+    return c;
+}
+
+// The merged ranges within row from, repeated on row to (below it).
+void XlsxSheet::Data::copyRowMerges(int from, int to)
+{
+    auto it = std::lower_bound(merges.begin(), merges.end(), from,
+                               [](const Area& m, int r) { return areaFirst(m) < r; });
+    std::vector<Area> copies;
+    for (; it != merges.end() && areaFirst(*it) == from; ++it) {
+        if (areaLast(*it) == from) {
+            Area copy = *it;
+            copy.a.row = copy.b.row = to;
+            copies.push_back(copy);
+        }
+    }
+    auto at = std::lower_bound(merges.begin(), merges.end(), to,
+                               [](const Area& m, int r) { return areaFirst(m) < r; });
+    merges.insert(at, copies.begin(), copies.end());
+}
+
+double XlsxSheet::Data::defaultRowHeight() const
+{
+    const pugi::xml_node format = childNamed(doc.document_element(), "sheetFormatPr");
+    return format.attribute("defaultRowHeight").as_double(15);
+}
+
+double XlsxSheet::Data::columnWidth(int column) const
+{
+    const pugi::xml_node worksheet = doc.document_element();
+    for (pugi::xml_node c = childNamed(childNamed(worksheet, "cols"), "col"); c;
+         c = c.next_sibling()) {
+        if (isNamed(c, "col") && c.attribute("min").as_int() <= column &&
+            column <= c.attribute("max").as_int())
+            return c.attribute("width").as_double(8.43);
+    }
+    return childNamed(worksheet, "sheetFormatPr").attribute("defaultColWidth").as_double(8.43);
+}
+
+double XlsxSheet::rowHeight(int row) const
+{
+    if (row >= 1 && size_t(row) <= d->rows.size()) {
+        const std::string& attributes = d->rows[size_t(row - 1)].attributes;
+        const size_t at = attributes.find(" ht=\"");
+        if (at != std::string::npos)
+            return std::atof(attributes.c_str() + at + 5);
+    }
+    return d->defaultRowHeight();
+}
+
+void XlsxSheet::setRowHeight(int row, double points)
+{
+    Row& r = d->row(row);
+    r.present = true;
+    std::string attributes;
+    pugi::xml_document parsed;
+    const std::string element = "<row" + r.attributes + "/>";
+    if (!parsed.load_buffer(element.data(), element.size()))
+        throw XlsxError(u"row %1 of sheet \"%2\" cannot be read"_s.arg(row).arg(name()));
+    pugi::xml_node node = parsed.first_child();
+    for (const char* attribute : {"ht", "customHeight"}) {
+        if (!node.attribute(attribute))
+            node.append_attribute(attribute);
+    }
+    node.attribute("ht").set_value(points);
+    node.attribute("customHeight").set_value("1");
+    appendAttributes(attributes, node, {});
+    r.attributes = std::move(attributes);
+    d->changed = true;
+}
+
+double XlsxSheet::cellWidth(int row, int column) const
+{
+    int last = column;
+    auto it = std::lower_bound(d->merges.begin(), d->merges.end(), row - d->mergeSpan,
+                               [](const Area& m, int r) { return areaFirst(m) < r; });
+    for (; it != d->merges.end() && areaFirst(*it) <= row; ++it) {
+        if (it->a.col == column && areaLast(*it) >= row)
+            last = it->b.col;
+    }
+    double width = 0;
+    for (int c = column; c <= last; ++c)
+        width += d->columnWidth(c);
+    return width;
+}
+
+void XlsxSheet::addPageBreakBefore(int row)
+{
+    if (row < 2)
+        return;
+    pugi::xml_node worksheet = d->doc.document_element();
+    pugi::xml_node breaks = childNamed(worksheet, "rowBreaks");
+    if (!breaks) {
+        // Its place among the elements of a worksheet: after the page setup.
+        pugi::xml_node after;
+        for (pugi::xml_node n = worksheet.first_child(); n; n = n.next_sibling()) {
+            for (const char* before :
+                 {"sheetData", "sheetCalcPr", "sheetProtection", "protectedRanges", "scenarios",
+                  "autoFilter", "sortState", "dataConsolidate", "customSheetViews", "mergeCells",
+                  "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks",
+                  "printOptions", "pageMargins", "pageSetup", "headerFooter"}) {
+                if (isNamed(n, before))
+                    after = n;
+            }
+        }
+        const std::string tag = d->prefix + "rowBreaks";
+        breaks = after ? worksheet.insert_child_after(tag.c_str(), after)
+                       : worksheet.append_child(tag.c_str());
+        breaks.append_attribute("count");
+        breaks.append_attribute("manualBreakCount");
+    }
+    pugi::xml_node brk = breaks.append_child((d->prefix + "brk").c_str());
+    brk.append_attribute("id").set_value(row - 1);
+    brk.append_attribute("max").set_value(16383);
+    brk.append_attribute("man").set_value(1);
+    auto at = std::upper_bound(d->rowBreaks.begin(), d->rowBreaks.end(), row - 1,
+                               [](int id, const pugi::xml_node& b) {
+                                   return id < b.attribute("id").as_int();
+                               });
+    d->rowBreaks.insert(at, brk);
+    d->changed = true;
+}
+
+void XlsxSheet::setFormulaResult(int row, int column, double value)
+{
+    if (!std::isfinite(value)) {
+        setFormulaResult(row, column, QString::number(value));
+        return;
+    }
+    Cell& c = d->formulaCell(row, column);
+    c.type = TypeNone;
+    c.f->hasResult = true;
+    c.f->number = value;
+    std::string().swap(c.f->result);
+}
+
+void XlsxSheet::setFormulaResult(int row, int column, const QString& text)
+{
+    Cell& c = d->formulaCell(row, column);
+    c.type = TypeStr;
+    c.f->hasResult = true;
+    c.f->number = 0;
+    c.f->result = text.toStdString();
+}
+
+QString XlsxSheet::formula(int row, int column) const
+{
+    if (row < 1 || size_t(row) > d->rows.size())
+        return {};
+    for (const Cell& c : d->rows[size_t(row - 1)].cells) {
+        if (c.column == column && c.value == ValueFormula)
+            return fromUtf8(c.f->text);
+    }
+    return {};
+}
+
+void XlsxSheet::insertRow(int row, RowFill fill)
 {
     if (row < 1 || row > 1048576)
         throw XlsxError(u"cannot insert a row at %1"_s.arg(row));
-    d->checkMovable(row, "insert a row");
+    d->checkMovable("insert a row");
     if (size_t(row - 1) <= d->rows.size()) {
-        Row inserted;
+        d->rows.insert(d->rows.begin() + (row - 1), Row());
+        d->shift({row, 1});
         if (row >= 2) {
             const Row& above = d->rows[size_t(row - 2)];
+            Row& inserted = d->rows[size_t(row - 1)];
             if (above.present) {
                 inserted.present = true;
                 inserted.attributes = above.attributes;
             }
             for (const Cell& c : above.cells) {
-                if (c.style < 0)
-                    continue;
-                Cell styled;
-                styled.column = c.column;
-                styled.style = c.style;
-                inserted.cells.push_back(styled);
+                if (fill == RowFill::Copy && c.value == ValueFormula) {
+                    inserted.cells.push_back(d->copied(c, 1, row));
+                } else if (c.style >= 0) {
+                    Cell styled;
+                    styled.column = c.column;
+                    styled.style = c.style;
+                    inserted.cells.push_back(styled);
+                }
             }
         }
-        d->rows.insert(d->rows.begin() + (row - 1), std::move(inserted));
+        if (fill == RowFill::Copy && row >= 2)
+            d->copyRowMerges(row - 1, row);
+    } else {
+        d->shift({row, 1});
     }
-    d->shift({row, 1});
 }
 
 void XlsxSheet::deleteRows(int first, int count)
 {
     if (first < 1 || count < 1)
         throw XlsxError(u"cannot delete %1 rows at %2"_s.arg(count).arg(first));
-    d->checkMovable(first, "delete rows");
+    d->checkMovable("delete rows");
     if (size_t(first - 1) < d->rows.size()) {
         const size_t end = std::min(d->rows.size(), size_t(first - 1) + size_t(count));
         d->rows.erase(d->rows.begin() + (first - 1), d->rows.begin() + qsizetype(end));
@@ -1258,31 +1517,6 @@ XlsxTemplate::XlsxTemplate(const QString& path) : p(std::make_unique<Package>())
             DefinedName name{n, {}};
             if (isNamed(n, "definedName") && parseDefinedName(n.text().get(), name.parts))
                 p->names.push_back(std::move(name));
-        }
-    }
-
-    // A formula that names another sheet would point at the wrong cells once
-    // that sheet's rows move; such sheets refuse to move rows.
-    for (const Package::SheetEntry& holder : p->sheets) {
-        if (!holder.sheet || holder.sheet->d->lastFormulaRow == 0)
-            continue;
-        for (const Row& r : holder.sheet->d->rows) {
-            for (const Cell& c : r.cells) {
-                if (!c.formula)
-                    continue;
-                const std::string_view body = c.body();
-                for (Package::SheetEntry& other : p->sheets) {
-                    if (!other.sheet || &other == &holder)
-                        continue;
-                    std::string quoted = "'";
-                    for (const char ch : other.name)
-                        quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-                    quoted += "'!";
-                    if (body.find(other.name + '!') != std::string_view::npos ||
-                        body.find(quoted) != std::string_view::npos)
-                        other.sheet->d->namedByOtherSheets = true;
-                }
-            }
         }
     }
 }

@@ -44,9 +44,20 @@ class XlsxTemplate;
 // recomputed when the sheet is written. Drawings, comments and tables are
 // left where they are.
 //
-// Formulas are not rewritten: a change that would move a row holding a
-// formula, copy one, or move cells that a formula on another sheet names
-// throws XlsxError instead of writing a broken workbook.
+// Formulas follow as a spreadsheet program moves them: an insertion or a
+// deletion rewrites every reference to the moved rows, on this sheet and on
+// others (absolute parts too; a range over the changed rows stretches or
+// shrinks; a reference to deleted rows becomes #REF!), and a copied formula
+// has its relative row parts moved by the distance of the copy. A formula the
+// engine cannot follow (shared, over a table or another workbook, an array
+// over several cells) refuses with its cell named every row change of its
+// sheet and of the sheets it names, and every copy of it.
+enum class RowFill
+{
+    Styles, // the row format, height and cell styles of the row above
+    Copy,   // and its merged ranges and formulas, moved down one row, with their results
+};
+
 class XlsxSheet
 {
 public:
@@ -66,10 +77,27 @@ public:
     void setText(int row, int column, const QString& text);
     void setNumber(int row, int column, double value);
 
+    // The result a spreadsheet program shows for the formula of the cell
+    // until it calculates the workbook again. Throws XlsxError when the cell
+    // holds no formula that the engine moves.
+    void setFormulaResult(int row, int column, double value);
+    void setFormulaResult(int row, int column, const QString& text);
+    QString formula(int row, int column) const; // empty when there is none
+
     // Inserts an empty row before row; it takes the row format, height and
-    // cell styles of the row above, as a spreadsheet program does.
-    void insertRow(int row);
+    // cell styles of the row above, as a spreadsheet program does; with Copy
+    // also the merged ranges of that row and its formulas, so that it is the
+    // row above without its values.
+    void insertRow(int row, RowFill fill = RowFill::Styles);
     void deleteRows(int first, int count);
+
+    // Print layout: row heights in points (the sheet's default for a row
+    // without its own), the width of a cell in characters (of the whole
+    // merged range it begins), and manual page breaks.
+    double rowHeight(int row) const;
+    void setRowHeight(int row, double points);
+    double cellWidth(int row, int column) const;
+    void addPageBreakBefore(int row);
 
     // Reading back, for the export's own checks and the tests.
     bool hasCell(int row, int column) const;
