@@ -12,6 +12,8 @@ packages=(
   python3-openpyxl poppler-utils
   xvfb xauth ccache
   dpkg-dev desktop-file-utils
+  # The export test has LibreOffice calculate the exported workbook anew.
+  libreoffice-calc
 )
 
 missing=()

@@ -2,9 +2,11 @@
 #include "common/FacilityTree.h"
 #include "db/SqlStatement.h"
 #include "evaluation/BatchCalc.h"
+#include "evaluation/Step3Table.h"
 #include "evaluation/Step4Table.h"
 #include "evaluation/Step5Table.h"
 #include "evaluation/Step6Table.h"
+#include "export/ExcelConst.h"
 #include "export/ExcelExport.h"
 #include "export/ExcelExportUi.h"
 #include "export/XlsxTemplate.h"
@@ -21,6 +23,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -31,8 +34,10 @@ using tavo::test::ScratchDb;
 
 namespace {
 
-// Everything openpyxl sees of a workbook, as JSON: per sheet its cells,
-// style signatures, merged ranges, row heights and print area; of the
+// Everything openpyxl sees of a workbook, as JSON: per sheet its cells (the
+// results a spreadsheet program shows for formulas), formulas, style
+// signatures, merged ranges, row heights, print area and titles and manual
+// page breaks; of the
 // package its parts, the dimension written in each sheet part and what the
 // content types and workbook relationships say of a calculation chain.
 const char* dumpScript();
@@ -43,6 +48,14 @@ const char* dumpScript();
 // row 5, "cross" one on the second sheet that names the first, "fixed" one the
 // engine cannot follow.
 const char* tinyScript();
+
+// Compares the results written with a workbook's formulas to those a
+// spreadsheet program computed for the same cells in its converted copy:
+// prints JSON {"compared": n, "mismatches": [...]}.
+const char* compareScript();
+
+// LibreOffice settings that calculate every workbook when it is opened.
+const char* recalculatingProfile();
 
 // The export's template with a formula the engine cannot follow in the data
 // row of the sheet-2 block.
@@ -82,6 +95,11 @@ struct Book
         if (v.isUndefined())
             return u"<none>"_s;
         return v.isString() ? v.toString() : u"<number>"_s;
+    }
+    // The formula of a cell as written, "=..."; empty for a value.
+    QString formula(int n, const QString& ref) const
+    {
+        return sheet(n)[u"formulas"_s].toObject().value(ref).toString();
     }
     double number(int n, const QString& ref) const
     {
@@ -342,7 +360,7 @@ private slots:
         book.save(out);
         Book after;
         QVERIFY(readBook(out, after));
-        QCOMPARE(after.text(cell.section(u' ', 0).toInt(), cell.section(u' ', 1)), formula);
+        QCOMPARE(after.formula(cell.section(u' ', 0, 0).toInt(), cell.section(u' ', 1)), formula);
     }
 
     void unreadablePackagesAreRefused_data()
@@ -466,8 +484,14 @@ private slots:
         QVERIFY2(result.ok(), qPrintable(result.reason));
         Book book;
         QVERIFY(readBook(out, book));
-        QCOMPARE(book.root[u"sheets"_s].toArray().size(), 6);
+        QCOMPARE(book.root[u"sheets"_s].toArray().size(), 7);
+        QCOMPARE(book.sheet(7)[u"title"_s].toString(), u"등급기준"_s);
         QCOMPARE(book.text(6, u"C3"_s), u"가람댐"_s);
+        // An empty table has no result; its formula stays for rows typed in.
+        QCOMPARE(book.text(6, u"H10"_s), u"N/A"_s);
+        QCOMPARE(book.formula(6, u"H10"_s),
+                 u"=IF(AND(SUM(H7:H8)>=0.00001,SUM(H7:H8)<1E+15,SUM(G7:G8)<>0),"
+                 "SUM(H7:H8)/SUM(G7:G8),\"N/A\")"_s);
         QCOMPARE(book.text(6, u"H4"_s), u"6-가람댐-%1"_s.arg(dam.facilityId));
         QCOMPARE(book.text(6, u"B1"_s), u"통합시설 종합평가표"_s);
         QVERIFY(!book.has(6, u"C4"_s));
@@ -542,6 +566,7 @@ private slots:
             {4, "B23", u"활동"_s},
             {4, "D23", u"B"_s},
             {4, "F23", 4.0},
+            {4, "C26", u"안정"_s}, // the stability remark below the list
             // Sheet 3.
             {3, "C3", u"댐체"_s},
             {3, "F3", u"콘크리트댐"_s},
@@ -563,7 +588,7 @@ private slots:
             {2, "E7", u"c"_s},
             {2, "G7", 3.0},
             {2, "H7", 1.3},
-            {2, "I7", 3.9},
+            {2, "I7", 3.0 * 1.3}, // E1 is the formula M * F, written with its product
             {2, "C15", u"하류면 / 댐체"_s},
             {2, "I16", u"2-하류면-"_s + m1},
             {2, "B19", u"균열"_s},
@@ -822,6 +847,96 @@ private slots:
         QVERIFY(row > first->row + 3);
     }
 
+    // A spreadsheet program that calculates the workbook anew shows the
+    // results the export wrote, and follows an engineer's change of a W.
+    void formulasRecalculateToTheWrittenResults()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != u"sqlite"_s)
+            QSKIP("the workbook is the same on both engines");
+        const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed: the recalculation is not checked");
+        ScratchDb scratch(engine);
+        const QSqlDatabase db = scratch.db();
+        const auto dam = tavo::createDemoDam(db);
+        const int insp = 1;
+        evaluate(db, dam.facilityId, u"가람댐"_s, insp);
+        if (QTest::currentTestFailed())
+            return;
+        // Weights, lengths and stability items that differ from row to row.
+        for (const QString& sql :
+             {u"UPDATE DAM_EVAL_INDV_SECTION SET ADJUST_CFNT = 1 + INDV_SECTION_ID % 3, "
+              "PRIORITY = 5 + (INDV_SECTION_ID % 7) * 3, REMARK = '상류면 균열 확인'"_s,
+              u"UPDATE DAM_EVAL_CMPX_SECTION SET CMPX_SECTION_LENGTH = 10 + CMPX_SECTION_ID % 9"_s,
+              u"INSERT INTO DAM_EVAL_STBT_ITEMS (INDV_FCLT_ID, INSP_TIME_ID, STBT_EVAL_ITEM_NAME, "
+              "EVAL_GRADE, EVAL_INDEX, REMARK) SELECT INDV_FCLT_ID, INSP_TIME_ID, '전도', 'C', 3, "
+              "'기초 누수' FROM DAM_EVAL_STBT_ITEMS WHERE STBT_EVAL_ITEM_NAME = '활동'"_s,
+              u"INSERT INTO DAM_EVAL_STBT_ITEMS (INDV_FCLT_ID, INSP_TIME_ID, STBT_EVAL_ITEM_NAME, "
+              "EVAL_GRADE, EVAL_INDEX, REMARK) SELECT INDV_FCLT_ID, INSP_TIME_ID, '침하', 'D', 2, "
+              "'기초 누수' FROM DAM_EVAL_STBT_ITEMS WHERE STBT_EVAL_ITEM_NAME = '활동'"_s})
+            tavo::SqlStatement(db, sql).exec();
+        QTemporaryDir work;
+        const QString out = work.filePath(u"written.xlsx"_s);
+        const auto result = exportTo(db, dam.facilityId, insp, out);
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        Book written;
+        QVERIFY(readBook(out, written));
+
+        // The engineer's change: W of the first member of the first step-3 table.
+        int rows = 0;
+        while (written.has(3, ref('B', 7 + rows)))
+            ++rows;
+        QVERIFY(rows > 1);
+        std::vector<tavo::Step3Row> changedRows;
+        for (int i = 0; i < rows; ++i) {
+            tavo::Step3Row row;
+            row.e2 = written.number(3, ref('D', 7 + i));
+            row.a = written.number(3, ref('E', 7 + i));
+            row.w = i == 0 ? 35.5 : written.number(3, ref('F', 7 + i));
+            tavo::applyStep3Change(row, tavo::Step3Column::W);
+            changedRows.push_back(row);
+        }
+        const auto expected = tavo::computeStep3Result(changedRows);
+        QVERIFY(expected.computable);
+        const QString changed = work.filePath(u"changed.xlsx"_s);
+        {
+            tavo::XlsxTemplate book(out);
+            book.sheet(3).setNumber(7, tavo::ExcelConst::ColF, 35.5);
+            book.save(changed);
+        }
+
+        // LibreOffice, in a profile of its own that calculates every workbook it opens.
+        const QString profile = work.filePath(u"profile/user"_s);
+        QVERIFY(QDir().mkpath(profile));
+        QFile settings(profile + u"/registrymodifications.xcu"_s);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(recalculatingProfile());
+        settings.close();
+        const QString converted = work.filePath(u"converted"_s);
+        QProcess office;
+        office.start(soffice, {u"-env:UserInstallation="_s + QUrl::fromLocalFile(work.filePath(u"profile"_s)).toString(),
+                               u"--headless"_s, u"--norestore"_s, u"--convert-to"_s, u"xlsx"_s,
+                               u"--outdir"_s, converted, out, changed});
+        QVERIFY(office.waitForFinished(180000));
+        QVERIFY2(QFileInfo::exists(converted + u"/written.xlsx"_s) &&
+                     QFileInfo::exists(converted + u"/changed.xlsx"_s),
+                 office.readAllStandardError().constData());
+
+        QByteArray json;
+        QVERIFY(runPython(compareScript(), {out, converted + u"/written.xlsx"_s}, &json));
+        const QJsonObject comparison = QJsonDocument::fromJson(json).object();
+        QVERIFY2(comparison[u"compared"_s].toInt() > 100, json.constData());
+        QVERIFY2(comparison[u"mismatches"_s].toArray().isEmpty(), json.constData());
+
+        Book recalculated;
+        QVERIFY(readBook(converted + u"/changed.xlsx"_s, recalculated));
+        const int e3Row = 1 + tavo::ExcelConst::Step3::E3.row + rows;
+        QCOMPARE(recalculated.number(3, ref('H', e3Row)), expected.index);
+        QCOMPARE(recalculated.text(3, ref('G', e3Row)), expected.intermediate);
+        QCOMPARE(recalculated.text(3, ref('H', e3Row + 1)), expected.grade.trimmed());
+    }
+
     void failuresLeaveNoFile_data()
     {
         QTest::addColumn<QString>("failure");
@@ -993,7 +1108,8 @@ const char* dumpScript()
     return R"PY(
 import json, re, sys, zipfile, openpyxl
 path = sys.argv[1]
-wb = openpyxl.load_workbook(path)
+wb = openpyxl.load_workbook(path, data_only=True)
+fb = openpyxl.load_workbook(path)
 z = zipfile.ZipFile(path)
 names = z.namelist()
 def text(n):
@@ -1001,8 +1117,15 @@ def text(n):
 out = {'parts': names, 'damaged': z.testzip(),
        'calcChainRefs': text('[Content_Types].xml').count('calcChain') + text('xl/_rels/workbook.xml.rels').count('calcChain'),
        'custom': text('customXml/item1.xml'), 'sheets': []}
-for ws in wb.worksheets:
-    cells, styles = {}, {}
+for ws, fs in zip(wb.worksheets, fb.worksheets):
+    cells, styles, formulas = {}, {}, {}
+    for row in fs.iter_rows():
+        for c in row:
+            v = c.value
+            if hasattr(v, 'text'):
+                v = '=' + v.text
+            if isinstance(v, str) and v.startswith('='):
+                formulas[c.coordinate] = v
     for row in ws.iter_rows():
         for c in row:
             if c.value is not None:
@@ -1012,7 +1135,9 @@ for ws in wb.worksheets:
                 sides = [getattr(getattr(b, n, None), 'style', None) for n in ('left', 'right', 'top', 'bottom')]
                 fill = getattr(getattr(c.fill, 'fgColor', None), 'rgb', None)
                 styles[c.coordinate] = '|'.join(map(str, sides + [fill, c.number_format, getattr(c.font, 'b', None)]))
-    out['sheets'].append({'title': ws.title, 'cells': cells, 'styles': styles,
+    out['sheets'].append({'title': ws.title, 'cells': cells, 'styles': styles, 'formulas': formulas,
+                          'breaks': [b.id for b in fs.row_breaks.brk],
+                          'printTitles': fs.print_title_rows or '',
                           'merged': sorted(str(m) for m in ws.merged_cells.ranges),
                           'heights': {str(k): d.height for k, d in ws.row_dimensions.items() if d.height},
                           'printArea': ','.join(ws.print_area or []), 'usedRange': ws.calculate_dimension()})
@@ -1069,6 +1194,44 @@ with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
         z.writestr(info, data)
     z.writestr('xl/calcChain.xml', '<?xml version="1.0" encoding="UTF-8"?><calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><c r="E5" i="1"/></calcChain>')
     z.writestr('customXml/item1.xml', '<note>keep me</note>')
+)PY";
+}
+
+const char* recalculatingProfile()
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+</oor:items>
+)";
+}
+
+const char* compareScript()
+{
+    return R"PY(
+import json, sys, openpyxl
+ours, theirs = sys.argv[1], sys.argv[2]
+formulas = openpyxl.load_workbook(ours)
+written = openpyxl.load_workbook(ours, data_only=True)
+computed = openpyxl.load_workbook(theirs, data_only=True)
+compared, mismatches = 0, []
+for fs, ws, cs in zip(formulas.worksheets, written.worksheets, computed.worksheets):
+    for row in fs.iter_rows():
+        for c in row:
+            v = c.value
+            if not (hasattr(v, 'text') or (isinstance(v, str) and v.startswith('='))):
+                continue
+            a, b = ws[c.coordinate].value, cs[c.coordinate].value
+            a = '' if a is None else a
+            b = '' if b is None else b
+            compared += 1
+            if isinstance(a, (int, float)) and isinstance(b, (int, float)):
+                same = abs(a - b) <= 1e-9 * max(1.0, abs(a))
+            else:
+                same = a == b
+            if not same:
+                mismatches.append('%s!%s %r %r' % (fs.title, c.coordinate, a, b))
+json.dump({'compared': compared, 'mismatches': mismatches[:30]}, sys.stdout, ensure_ascii=False)
 )PY";
 }
 

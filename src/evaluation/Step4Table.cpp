@@ -114,12 +114,15 @@ ConditionResult computeCondition(const std::vector<Step4Row>& rows)
 
     r.computable = true;
     const NonZeroRange range = nonZeroRange(e3);
+    r.e3 = range;
     r.max = indexFieldText(range.largest);
     r.min = indexFieldText(range.smallest);
     const double v1 = (range.largest - range.smallest) * 0.3;
     r.v1Formula = u"0.3 * ("_s + r.max.trimmed() + u" - "_s + r.min.trimmed() + u") ="_s;
     r.v1 = indexFieldText(v1);
     const double v2 = parseNumber(tested) / (sumS * 5);
+    r.v1Value = v1;
+    r.v2Value = v2;
     r.v2Formula = sumESText + u" / (5 * "_s + sumSText + u") ="_s;
     r.v2 = indexFieldText(v2);
     r.e4Formula =
@@ -127,6 +130,7 @@ ConditionResult computeCondition(const std::vector<Step4Row>& rows)
     // E4 is built from the values as shown; its grade is that of the product
     // before it is cut to two decimals again.
     const double e4 = readBackField(r.v2) * readBackField(r.v1) + readBackField(r.min);
+    r.e4Value = e4;
     r.e4 = indexFieldText(e4);
     r.grade = gradeFieldText(e4);
     return r;
@@ -170,6 +174,8 @@ StabilityResult computeStability(const std::vector<StabilityRow>& items)
         es = range.smallest + middle * spread / (5.0 * (n - 2));
     }
     r.es = es;
+    r.count = n;
+    r.scores = range;
     if (!(es > 0))
         return r;
     r.computable = true;

@@ -74,6 +74,11 @@ NonZeroRange nonZeroRange(const std::vector<double>& values);
 struct ConditionResult
 {
     bool computable = false;
+    // The values behind the texts, unrounded (for the exported workbook).
+    NonZeroRange e3;
+    double v1Value = 0;
+    double v2Value = 0;
+    double e4Value = 0;
     QString max;
     QString min;
     QString v1Formula;
@@ -95,6 +100,8 @@ struct StabilityResult
 {
     bool computable = false;
     double es = 0;
+    int count = 0;      // N
+    NonZeroRange scores; // Min and Max
     QString n;
     QString min;
     QString max;

@@ -26,6 +26,12 @@ constexpr int ColI = 9;
 
 constexpr int SheetCount = 6;
 
+// What one printed A4 page holds at the template's scale (100%) and margins
+// (0.5 inch above and below), in points of row height, less a little for the
+// rounding of spreadsheet programs; and the height of one line of wrapped text.
+constexpr double PageHeight = 842 - 72 - 16;
+constexpr double LineHeight = 13.5;
+
 // The grade bounds the templates' grade formulas look up: a seventh sheet.
 constexpr const char* GradeSheetName = "등급기준";
 

@@ -5,6 +5,13 @@
 #include "common/ProgramFiles.h"
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
+#include "evaluation/GradeRules.h"
+#include "evaluation/ResultFields.h"
+#include "evaluation/Step2Table.h"
+#include "evaluation/Step3Table.h"
+#include "evaluation/Step4Table.h"
+#include "evaluation/Step5Table.h"
+#include "evaluation/Step6Table.h"
 #include "evaluation/Workspace.h"
 #include "export/ExcelConst.h"
 #include "export/XlsxTemplate.h"
@@ -12,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QVariant>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -92,7 +100,7 @@ const QString ComplexFacilityNameSql =
 // the order of the hierarchy.
 const QString Step5RowsSql =
     u"SELECT dif.INDV_FCLT_ID, dif.INDV_FCLT_NAME, deif.EVAL_GRADE, deif.EVAL_INDEX, "
-    "deif.ADJUST_CFNT, deif.PRIORITY, deif.ADJUST_VALUE, deif.CAL_VALUE "
+    "deif.ADJUST_CFNT, deif.PRIORITY, deif.ADJUST_VALUE, deif.CAL_VALUE, deif.REMARK "
     "FROM DAM_INDV_FCLT dif CROSS JOIN DAM_EVAL_INDV_FCLT deif "
     "WHERE dif.INDV_FCLT_ID = deif.INDV_FCLT_ID AND dif.CMPX_FCLT_ID = :CMPX_FCLT_ID "
     "AND deif.INSP_TIME_ID = :INSP_TIME_ID AND deif.MANUAL_FLAG = 0 "
@@ -101,12 +109,12 @@ const QString IndividualFacilityNameSql =
     u"SELECT INDV_FCLT_NAME FROM DAM_INDV_FCLT WHERE INDV_FCLT_ID = :INDV_FCLT_ID"_s;
 const QString Step4RowsSql =
     u"SELECT dcs.CMPX_SECTION_ID, dcs.CMPX_SECTION_NAME, decs.EVAL_GRADE, decs.EVAL_INDEX, "
-    "decs.CMPX_SECTION_LENGTH, decs.EVAL_CAL_VALUE "
+    "decs.CMPX_SECTION_LENGTH, decs.EVAL_CAL_VALUE, decs.REMARK "
     "FROM DAM_CMPX_SECTION dcs CROSS JOIN DAM_EVAL_CMPX_SECTION decs "
     "WHERE dcs.CMPX_SECTION_ID = decs.CMPX_SECTION_ID AND dcs.INDV_FCLT_ID = :INDV_FCLT_ID "
     "AND decs.INSP_TIME_ID = :INSP_TIME_ID ORDER BY dcs.CMPX_SECTION_ID"_s;
 const QString StabilityRowsSql =
-    u"SELECT STBT_EVAL_ITEM_NAME, EVAL_GRADE, EVAL_INDEX FROM DAM_EVAL_STBT_ITEMS "
+    u"SELECT STBT_EVAL_ITEM_NAME, EVAL_GRADE, EVAL_INDEX, REMARK FROM DAM_EVAL_STBT_ITEMS "
     "WHERE INDV_FCLT_ID = :INDV_FCLT_ID AND INSP_TIME_ID = :INSP_TIME_ID"_s;
 const QString ComplexMemberNamesSql =
     u"SELECT dcs.CMPX_SECTION_NAME, dif.INDV_FCLT_NAME FROM DAM_CMPX_SECTION dcs, DAM_INDV_FCLT "
@@ -114,7 +122,7 @@ const QString ComplexMemberNamesSql =
     "WHERE dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID AND dif.INDV_FCLT_ID = :INDV_FCLT_ID"_s;
 const QString Step3RowsSql =
     u"SELECT dis.INDV_SECTION_ID, dis.INDV_SECTION_NAME, deis.EVAL_GRADE, deis.EVAL_INDEX, "
-    "deis.ADJUST_CFNT, deis.PRIORITY, deis.EVAL_CAL_VALUE, deis.EVAL_CAL_VALUE2 "
+    "deis.ADJUST_CFNT, deis.PRIORITY, deis.EVAL_CAL_VALUE, deis.EVAL_CAL_VALUE2, deis.REMARK "
     "FROM DAM_INDV_SECTION dis CROSS JOIN DAM_EVAL_INDV_SECTION deis "
     "WHERE dis.INDV_SECTION_ID = deis.INDV_SECTION_ID AND dis.CMPX_SECTION_ID = :CMPX_SECTION_ID "
     "AND deis.INSP_TIME_ID = :INSP_TIME_ID ORDER BY dis.INDV_SECTION_ID ASC"_s;
@@ -183,9 +191,44 @@ private:
     std::array<SqlStatement, 5> m_statements;
 };
 
+// Where the printed pages of a sheet end. A table that does not fit on the
+// rest of the page it would start on begins a new page instead; every page
+// after the first begins with the repeated column headings.
+class PageFlow
+{
+public:
+    void start(double headings) { m_headings = headings; }
+
+    // The rows first to last of a finished table.
+    void place(XlsxSheet& s, int first, int last)
+    {
+        double height = 0;
+        for (int row = first; row <= last; ++row)
+            height += s.rowHeight(row);
+        const double page = ExcelConst::PageHeight;
+        if (m_used + height > page && m_used > m_top) {
+            s.addPageBreakBefore(first);
+            m_used = m_top = m_headings;
+        }
+        m_used += height;
+        while (m_used > page) { // a table taller than a page runs on
+            m_used = m_headings + (m_used - page);
+            m_top = m_headings;
+        }
+    }
+
+private:
+    double m_headings = 0;
+    double m_used = 0;
+    double m_top = 0; // where the rows of the current page begin
+};
+
 // Fills the template, one table per node, depth first. Each sheet of steps 1
 // to 5 keeps the row where its next table starts; every table first copies
 // the empty block below itself, so an empty block always follows the last.
+// The values of the rows come from the database; the results below each
+// table are the template's formulas, written with the values the evaluation
+// rules of the workspace give for the same rows.
 class Exporter
 {
 public:
@@ -205,6 +248,13 @@ public:
         for (int i = 1; i <= C::SheetCount; ++i)
             m_sheets[size_t(i)] = &book.sheet(i);
         m_next.fill(1);
+        for (const C::BlockShape* block : {&C::Step1::Block, &C::Step2::Block, &C::Step3::Block,
+                                           &C::Step4::Block, &C::Step5::Block}) {
+            double headings = 0;
+            for (int row = block->headingFirst; row <= block->headingLast; ++row)
+                headings += sheet(block->sheet).rowHeight(1 + row);
+            m_pages[size_t(block->sheet)].start(headings);
+        }
     }
 
     void run(int facilityId)
@@ -236,7 +286,16 @@ private:
     }
     void endTable(const C::BlockShape& block, int r, int rowsWritten)
     {
-        m_next[size_t(block.sheet)] = r + block.rows + rowsWritten;
+        const int next = r + block.rows + rowsWritten;
+        m_pages[size_t(block.sheet)].place(sheet(block.sheet), r, next - 1);
+        m_next[size_t(block.sheet)] = next;
+    }
+
+    // A data row gets the empty row below it first: a copy of the still empty
+    // row above it, with its styles, merged cells and formulas.
+    static void openRow(XlsxSheet& s, int row, int insertBelow)
+    {
+        s.insertRow(row + insertBelow, RowFill::Copy);
     }
 
     // A heading cell stays empty rather than holding an empty text.
@@ -244,6 +303,21 @@ private:
     {
         if (!value.isEmpty())
             s.setText(row, column, value);
+    }
+    // A text that wraps in its (merged) cell: the row grows to show every line.
+    static void putWrapped(XlsxSheet& s, int row, int column, const QString& value)
+    {
+        if (value.isEmpty())
+            return;
+        s.setText(row, column, value);
+        double units = 0; // in widths of a digit; Korean and other wide letters take two
+        for (const QChar c : value)
+            units += c.unicode() >= 0x1100 ? 2 : 1;
+        const double width = std::max(1.0, s.cellWidth(row, column) - 1);
+        const int lines = int(std::ceil(units / width));
+        const double needed = lines * C::LineHeight + 4;
+        if (lines > 1 && needed > s.rowHeight(row))
+            s.setRowHeight(row, needed);
     }
     static void putText(XlsxSheet& s, int row, int column, const QVariant& value)
     {
@@ -254,6 +328,36 @@ private:
     {
         if (!value.isNull())
             s.setNumber(row, column, value.toDouble());
+    }
+    // The result of a formula: the number, or "N/A" when there is none.
+    static void putResult(XlsxSheet& s, int row, int column, bool computable, double value)
+    {
+        if (computable)
+            s.setFormulaResult(row, column, value);
+        else
+            s.setFormulaResult(row, column, notComputableText().trimmed());
+    }
+    static void putResult(XlsxSheet& s, int row, int column, const QString& fieldText)
+    {
+        s.setFormulaResult(row, column, fieldText.trimmed());
+    }
+    // The product of a data row: blank while the row has no name.
+    static void putProduct(XlsxSheet& s, int row, int column, bool named, double value)
+    {
+        if (named)
+            s.setFormulaResult(row, column, value);
+        else
+            s.setFormulaResult(row, column, QString());
+    }
+    static bool named(const QVariant& name) { return !text(name).isEmpty(); }
+
+    // The weighted mean of steps 3, 5 and 6 below a table.
+    static void putWeightedMean(XlsxSheet& s, int offset, C::CellPos sums, C::CellPos index,
+                                C::CellPos grade, const WeightedMeanResult& result)
+    {
+        putResult(s, offset + sums.row, sums.column, result.intermediate);
+        putResult(s, offset + index.row, index.column, result.computable, result.index);
+        putResult(s, offset + grade.row, grade.column, result.grade);
     }
 
     QString firstText(SqlStatement& q, const QString& column)
@@ -270,29 +374,42 @@ private:
         const QString name =
             firstText(m_facilityName.bind(u":FCLT_ID"_s, facilityId), u"FCLT_NAME"_s);
         putHeading(s, S::Name.row, S::Name.column, name);
-        putHeading(s, S::Sources.row, S::Sources.column, m_sources.of(-1, facilityId, m_insp));
+        putWrapped(s, S::Sources.row, S::Sources.column, m_sources.of(-1, facilityId, m_insp));
         putHeading(s, S::TableNo.row, S::TableNo.column,
                    tableNumber(6, name.trimmed(), facilityId));
 
         m_step6Rows.bind(u":FCLT_ID"_s, facilityId).bind(u":INSP_TIME_ID"_s, m_insp);
-        const auto rows =
-            readAll(m_step6Rows, {u"CMPX_FCLT_ID"_s, u"CMPX_FCLT_NAME"_s, u"EVAL_GRADE"_s,
-                                  u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s, u"PRIORITY"_s,
-                                  u"ADJUST_VALUE"_s, u"CAL_VALUE"_s, u"MANUAL_FLAG"_s});
+        const auto rows = readAll(
+            m_step6Rows, {u"CMPX_FCLT_ID"_s, u"CMPX_FCLT_NAME"_s, u"EVAL_GRADE"_s, u"EVAL_INDEX"_s,
+                          u"ADJUST_CFNT"_s, u"PRIORITY"_s, u"ADJUST_VALUE"_s, u"CAL_VALUE"_s,
+                          u"MANUAL_FLAG"_s, u"REMARK"_s});
+        std::vector<Step6Row> computed;
+        QString remark;
         for (size_t i = 0; i < rows.size(); ++i) {
             const Values& v = rows[i];
             const int row = S::FirstDataRow + int(i);
+            openRow(s, row, S::InsertBelow);
             putText(s, row, S::FacilityName, v[1]);
             putText(s, row, S::Grade, v[2]);
             putNumber(s, row, S::Ec, v[3]);
             putNumber(s, row, S::A, v[4]);
             putNumber(s, row, S::W, v[5]);
-            putNumber(s, row, S::AW, v[6]);
-            putNumber(s, row, S::EAW, v[7]);
-            s.insertRow(row + S::InsertBelow);
+            Step6Row values;
+            values.ec = v[3].toDouble();
+            values.a = v[4].toDouble();
+            values.w = v[5].toDouble();
+            applyStep6RowValues(values);
+            putProduct(s, row, S::AW, named(v[1]), values.aw);
+            putProduct(s, row, S::EAW, named(v[1]), values.eaw);
+            if (named(v[1]))
+                computed.push_back(values);
+            remark = text(v[9]);
             if (v[8].toInt() == 0) // a row entered by hand has no tables below it
                 complexFacilityTable(v[0].toInt());
         }
+        const int n = int(rows.size());
+        putWrapped(s, S::Remark.row + n, S::Remark.column, remark.trimmed());
+        putWeightedMean(s, n, S::Sums, S::Index, S::IndexGrade, computeStep6Result(computed));
     }
 
     // Sheet 5.
@@ -304,27 +421,40 @@ private:
         const QString name =
             firstText(m_complexFacilityName.bind(u":CMPX_FCLT_ID"_s, id), u"CMPX_FCLT_NAME"_s);
         putHeading(s, r + S::Name.row, S::Name.column, name);
-        putHeading(s, r + S::Sources.row, S::Sources.column, m_sources.of(0, id, m_insp));
+        putWrapped(s, r + S::Sources.row, S::Sources.column, m_sources.of(0, id, m_insp));
         putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(5, name.trimmed(), id));
 
         m_step5Rows.bind(u":CMPX_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
         const auto rows = readAll(m_step5Rows, {u"INDV_FCLT_ID"_s, u"INDV_FCLT_NAME"_s,
                                                 u"EVAL_GRADE"_s, u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s,
-                                                u"PRIORITY"_s, u"ADJUST_VALUE"_s, u"CAL_VALUE"_s});
+                                                u"PRIORITY"_s, u"REMARK"_s});
+        std::vector<Step5Row> computed;
+        QString remark;
         for (size_t i = 0; i < rows.size(); ++i) {
             const Values& v = rows[i];
             const int row = r + S::FirstDataRow + int(i);
+            openRow(s, row, S::InsertBelow);
             putText(s, row, S::FacilityName, v[1]);
             putText(s, row, S::Grade, v[2]);
             putNumber(s, row, S::Ec, v[3]);
             putNumber(s, row, S::A, v[4]);
             putNumber(s, row, S::W, v[5]);
-            putNumber(s, row, S::AW, v[6]);
-            putNumber(s, row, S::EAW, v[7]);
-            s.insertRow(row + S::InsertBelow);
+            Step5Row values;
+            values.ec = v[3].toDouble();
+            values.a = v[4].toDouble();
+            values.w = v[5].toDouble();
+            applyStep5RowValues(values);
+            putProduct(s, row, S::AW, named(v[1]), values.aw);
+            putProduct(s, row, S::EAW, named(v[1]), values.eaw);
+            if (named(v[1]))
+                computed.push_back(values);
+            remark = text(v[6]);
             individualFacilityTable(v[0].toInt());
         }
-        endTable(S::Block, r, int(rows.size()));
+        const int n = int(rows.size());
+        putWrapped(s, r + S::Remark.row + n, S::Remark.column, remark.trimmed());
+        putWeightedMean(s, r + n, S::Sums, S::E5, S::E5Grade, computeStep5Result(computed));
+        endTable(S::Block, r, n);
     }
 
     // Sheet 4: the complex members, then the stability items.
@@ -336,38 +466,80 @@ private:
         const QString name =
             firstText(m_individualFacilityName.bind(u":INDV_FCLT_ID"_s, id), u"INDV_FCLT_NAME"_s);
         putHeading(s, r + S::Name.row, S::Name.column, name);
-        putHeading(s, r + S::Sources.row, S::Sources.column, m_sources.of(1, id, m_insp));
+        putWrapped(s, r + S::Sources.row, S::Sources.column, m_sources.of(1, id, m_insp));
         putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(4, name.trimmed(), id));
 
         m_step4Rows.bind(u":INDV_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
         const auto members =
             readAll(m_step4Rows, {u"CMPX_SECTION_ID"_s, u"CMPX_SECTION_NAME"_s, u"EVAL_GRADE"_s,
-                                  u"EVAL_INDEX"_s, u"CMPX_SECTION_LENGTH"_s, u"EVAL_CAL_VALUE"_s});
+                                  u"EVAL_INDEX"_s, u"CMPX_SECTION_LENGTH"_s, u"REMARK"_s});
+        Step4Table table;
         for (size_t i = 0; i < members.size(); ++i) {
             const Values& v = members[i];
             const int row = r + S::FirstDataRow + int(i);
+            openRow(s, row, S::InsertBelow);
             putText(s, row, S::MemberName, v[1]);
             putText(s, row, S::Grade, v[2]);
             putNumber(s, row, S::E3, v[3]);
             putNumber(s, row, S::Length, v[4]);
-            putNumber(s, row, S::E3S, v[5]);
-            s.insertRow(row + S::InsertBelow);
+            Step4Row values;
+            values.e3 = v[3].toDouble();
+            values.length = v[4].toDouble();
+            applyRowValue(values);
+            putProduct(s, row, S::E3S, named(v[1]), values.e3s);
+            if (named(v[1]))
+                table.rows.push_back(values);
+            table.conditionRemark = text(v[5]);
             complexMemberTable(v[0].toInt(), id);
         }
 
         m_stabilityRows.bind(u":INDV_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
-        const auto items =
-            readAll(m_stabilityRows, {u"STBT_EVAL_ITEM_NAME"_s, u"EVAL_GRADE"_s, u"EVAL_INDEX"_s});
-        const int first = r + S::FirstStabilityRow + int(members.size());
+        const auto items = readAll(m_stabilityRows, {u"STBT_EVAL_ITEM_NAME"_s, u"EVAL_GRADE"_s,
+                                                     u"EVAL_INDEX"_s, u"REMARK"_s});
+        const int m = int(members.size());
+        const int first = r + S::FirstStabilityRow + m;
         for (size_t i = 0; i < items.size(); ++i) {
             const Values& v = items[i];
             const int row = first + int(i);
+            openRow(s, row, S::StabilityInsertBelow);
             putText(s, row, S::ItemName, v[0]);
             putText(s, row, S::ItemGrade, v[1]);
             putNumber(s, row, S::ItemScore, v[2]);
-            s.insertRow(row + S::StabilityInsertBelow);
+            table.items.push_back({text(v[0]), text(v[1]), v[2].toDouble()});
+            table.stabilityRemark = text(v[3]);
         }
-        endTable(S::Block, r, int(members.size() + items.size()));
+        const int n = int(items.size());
+
+        const Step4Results results = computeStep4(table);
+        const ConditionResult& c = results.condition;
+        const int at = r + m; // the rows below the first list
+        putWrapped(s, at + S::Remark.row, S::Remark.column, table.conditionRemark.trimmed());
+        putResult(s, at + S::Max.row, S::Max.column, c.computable, c.e3.largest);
+        putResult(s, at + S::Min.row, S::Min.column, c.computable, c.e3.smallest);
+        putResult(s, at + S::V1Text.row, S::V1Text.column, c.v1Formula);
+        putResult(s, at + S::V1.row, S::V1.column, c.computable, c.v1Value);
+        putResult(s, at + S::V2Text.row, S::V2Text.column, c.v2Formula);
+        putResult(s, at + S::V2.row, S::V2.column, c.computable, c.v2Value);
+        putResult(s, at + S::E4Text.row, S::E4Text.column, c.e4Formula);
+        putResult(s, at + S::E4.row, S::E4.column, c.computable, c.e4Value);
+        putResult(s, at + S::E4Grade.row, S::E4Grade.column, c.grade);
+
+        const StabilityResult& st = results.stability;
+        const int below = at + n; // the rows below the stability list
+        putWrapped(s, below + S::StabilityRemark.row, S::StabilityRemark.column,
+                   table.stabilityRemark.trimmed());
+        putResult(s, below + S::N.row, S::N.column, st.computable, st.count);
+        putResult(s, below + S::StabilityMin.row, S::StabilityMin.column, st.computable,
+                  st.scores.smallest);
+        putResult(s, below + S::StabilityMax.row, S::StabilityMax.column, st.computable,
+                  st.scores.largest);
+        putResult(s, below + S::Es.row, S::Es.column, st.computable, st.es);
+        putResult(s, below + S::EsGrade.row, S::EsGrade.column, st.grade);
+
+        const ComprehensiveResult& ec = results.comprehensive;
+        putResult(s, below + S::Ec.row, S::Ec.column, ec.computable, readBackField(ec.ec));
+        putResult(s, below + S::EcGrade.row, S::EcGrade.column, ec.grade);
+        endTable(S::Block, r, m + n);
     }
 
     // Sheet 3.
@@ -386,28 +558,40 @@ private:
                        text(m_complexMemberNames.value(u"INDV_FCLT_NAME"_s)));
         }
         putHeading(s, r + S::Name.row, S::Name.column, name);
-        putHeading(s, r + S::Sources.row, S::Sources.column, m_sources.of(2, id, m_insp));
+        putWrapped(s, r + S::Sources.row, S::Sources.column, m_sources.of(2, id, m_insp));
         putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(3, name.trimmed(), id));
 
         m_step3Rows.bind(u":CMPX_SECTION_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
-        const auto rows =
-            readAll(m_step3Rows,
-                    {u"INDV_SECTION_ID"_s, u"INDV_SECTION_NAME"_s, u"EVAL_GRADE"_s, u"EVAL_INDEX"_s,
-                     u"ADJUST_CFNT"_s, u"PRIORITY"_s, u"EVAL_CAL_VALUE"_s, u"EVAL_CAL_VALUE2"_s});
+        const auto rows = readAll(m_step3Rows, {u"INDV_SECTION_ID"_s, u"INDV_SECTION_NAME"_s,
+                                                u"EVAL_GRADE"_s, u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s,
+                                                u"PRIORITY"_s, u"REMARK"_s});
+        std::vector<Step3Row> computed;
+        QString remark;
         for (size_t i = 0; i < rows.size(); ++i) {
             const Values& v = rows[i];
             const int row = r + S::FirstDataRow + int(i);
+            openRow(s, row, S::InsertBelow);
             putText(s, row, S::MemberName, v[1]);
             putText(s, row, S::Grade, v[2]);
             putNumber(s, row, S::E2, v[3]);
             putNumber(s, row, S::A, v[4]);
             putNumber(s, row, S::W, v[5]);
-            putNumber(s, row, S::AW, v[6]);
-            putNumber(s, row, S::EAW, v[7]);
-            s.insertRow(row + S::InsertBelow);
+            Step3Row values;
+            values.e2 = v[3].toDouble();
+            values.a = v[4].toDouble();
+            values.w = v[5].toDouble();
+            applyStep3Change(values, Step3Column::W);
+            putProduct(s, row, S::AW, named(v[1]), values.aw);
+            putProduct(s, row, S::EAW, named(v[1]), values.eaw);
+            if (named(v[1]))
+                computed.push_back(values);
+            remark = text(v[6]);
             memberTables(v[0].toInt(), id);
         }
-        endTable(S::Block, r, int(rows.size()));
+        const int n = int(rows.size());
+        putWrapped(s, r + S::Remark.row + n, S::Remark.column, remark.trimmed());
+        putWeightedMean(s, r + n, S::Sums, S::E3, S::E3Grade, computeStep3Result(computed));
+        endTable(S::Block, r, n);
     }
 
     // Sheets 2 and 1 of one individual member.
@@ -429,32 +613,43 @@ private:
             const int r = startTable(S::Block);
             XlsxSheet& s = sheet(S::Block.sheet);
             putHeading(s, r + S::Names.row, S::Names.column, names);
-            putHeading(s, r + S::Sources.row, S::Sources.column, sources);
+            putWrapped(s, r + S::Sources.row, S::Sources.column, sources);
             putHeading(s, r + S::TableNo.row, S::TableNo.column,
                        tableNumber(2, memberName.trimmed(), id));
             m_step2Rows.bind(u":INDV_SECTION_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
             const auto rows =
                 readAll(m_step2Rows, {u"DEFECT_TYPE_NAME"_s, u"EVAL_TYPE"_s, u"EVAL_GRADE"_s,
-                                      u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s, u"EVAL_CAL_VALUE"_s});
+                                      u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s});
+            std::vector<Step2Row> computed;
             for (size_t i = 0; i < rows.size(); ++i) {
                 const Values& v = rows[i];
                 const int row = r + S::FirstDataRow + int(i);
+                openRow(s, row, S::InsertBelow);
                 putText(s, row, S::Item, v[0]);
                 putText(s, row, S::EvalType, v[1]);
                 putText(s, row, S::Grade, v[2]);
                 putNumber(s, row, S::Score, v[3]);
                 putNumber(s, row, S::Factor, v[4]);
-                putNumber(s, row, S::E1, v[5]);
-                s.insertRow(row + S::InsertBelow);
+                Step2Row values;
+                values.m = v[3].toDouble();
+                values.f = v[4].toDouble();
+                values.e1 = values.m * values.f; // the item rule's product
+                putProduct(s, row, S::E1, named(v[0]), values.e1);
+                if (named(v[0]))
+                    computed.push_back(values);
             }
-            endTable(S::Block, r, int(rows.size()));
+            const int n = int(rows.size());
+            const double e2 = computeE2(computed);
+            putResult(s, r + n + S::E2.row, S::E2.column, true, e2);
+            putResult(s, r + n + S::E2Grade.row, S::E2Grade.column, gradeFieldText(e2));
+            endTable(S::Block, r, n);
         }
         {
             namespace S = C::Step1;
             const int r = startTable(S::Block);
             XlsxSheet& s = sheet(S::Block.sheet);
             putHeading(s, r + S::Names.row, S::Names.column, names);
-            putHeading(s, r + S::Sources.row, S::Sources.column, sources);
+            putWrapped(s, r + S::Sources.row, S::Sources.column, sources);
             putHeading(s, r + S::TableNo.row, S::TableNo.column,
                        tableNumber(1, memberName.trimmed(), id));
             m_step1Rows.bind(u":DRAWING_ID"_s, id)
@@ -466,13 +661,13 @@ private:
             for (size_t i = 0; i < rows.size(); ++i) {
                 const Values& v = rows[i];
                 const int row = r + S::FirstDataRow + int(i);
+                openRow(s, row, S::InsertBelow);
                 s.setNumber(row, S::Number, double(i + 1));
                 putText(s, row, S::TypeName, v[0]);
                 putText(s, row, S::Description, v[1]);
                 putText(s, row, S::Unit, v[2]);
                 s.setText(row, S::Size, measure(v[3]) + u" x "_s + measure(v[4]));
                 putText(s, row, S::Degree, v[5]);
-                s.insertRow(row + S::InsertBelow);
             }
             endTable(S::Block, r, int(rows.size()));
         }
@@ -492,6 +687,7 @@ private:
     int m_done = 0;
     std::array<XlsxSheet*, C::SheetCount + 1> m_sheets{};
     std::array<int, C::SheetCount + 1> m_next{};
+    std::array<PageFlow, C::SheetCount + 1> m_pages{};
 
     SqlStatement m_facilityName;
     SqlStatement m_memberCount;

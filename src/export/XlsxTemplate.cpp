@@ -529,8 +529,10 @@ std::shared_ptr<Formula> movableFormula(const pugi::xml_node& c, bool plainCell,
         if (child.type() != pugi::node_element)
             continue;
         if (isNamed(child, "v")) {
-            formula->hasResult = true;
             const char* value = child.child_value();
+            formula->hasResult = *value != '\0' || (type != TypeNone && type != TypeNumber);
+            if (!formula->hasResult)
+                continue;
             if (type == TypeNone || type == TypeNumber) {
                 const std::string_view text(value);
                 double number = 0;
