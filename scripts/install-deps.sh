@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-charts-dev libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql
-  libzip-dev libpugixml-dev libxlsxwriter-dev
+  libzip-dev zlib1g-dev libpugixml-dev libxlsxwriter-dev
   postgresql fonts-nanum qt6-translations-l10n
   python3-openpyxl poppler-utils
   xvfb xauth ccache

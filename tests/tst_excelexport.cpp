@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using tavo::test::ScratchDb;
@@ -361,6 +362,43 @@ private slots:
         Book after;
         QVERIFY(readBook(out, after));
         QCOMPARE(after.formula(cell.section(u' ', 0, 0).toInt(), cell.section(u' ', 1)), formula);
+    }
+
+    // Rows handed to the compressor early are in the workbook as they were,
+    // and no later change can reach them.
+    void writtenRowsStayAsWritten()
+    {
+        const QString source = tiny(u"formula"_s);
+        QVERIFY(!source.isEmpty());
+        tavo::XlsxTemplate book(source);
+        tavo::XlsxSheet& s = book.sheet(1);
+        s.writeRowsBefore(6); // rows 1 to 5: merged ranges A1:B1 and A4:B5, the formula in E5
+        for (const auto& change : std::vector<std::function<void()>>{
+                 [&] { s.insertRow(5); }, [&] { s.deleteRows(2, 1); },
+                 [&] { s.setText(3, 1, u"late"_s); }, [&] { s.copyRowsBelow(4, 2, 5); }}) {
+            bool refused = false;
+            try {
+                change();
+            } catch (const tavo::XlsxError&) {
+                refused = true;
+            }
+            QVERIFY(refused);
+        }
+        s.insertRow(7);
+        s.setText(9, 1, u"after"_s);
+        const QString out = m_dir.filePath(u"written.xlsx"_s);
+        book.save(out);
+        Book after;
+        QVERIFY(readBook(out, after));
+        QCOMPARE(after.text(1, u"A1"_s), u"head"_s);
+        QCOMPARE(after.number(1, u"B2"_s), 2.0);
+        QCOMPARE(after.formula(1, u"E5"_s), u"=B2*2"_s);
+        QCOMPARE(after.text(1, u"A6"_s), u"tail"_s);
+        QCOMPARE(after.text(1, u"C8"_s), u"c7"_s);
+        QCOMPARE(after.text(1, u"A9"_s), u"after"_s);
+        QCOMPARE(after.merged(1), (QStringList{u"A1:B1"_s, u"A4:B5"_s, u"C8:D8"_s}));
+        QCOMPARE(after.root[u"dimensions"_s].toObject()[u"xl/worksheets/sheet1.xml"_s].toString(),
+                 u"A1:E9"_s);
     }
 
     void unreadablePackagesAreRefused_data()

@@ -287,8 +287,12 @@ private:
     void endTable(const C::BlockShape& block, int r, int rowsWritten)
     {
         const int next = r + block.rows + rowsWritten;
-        m_pages[size_t(block.sheet)].place(sheet(block.sheet), r, next - 1);
+        XlsxSheet& s = sheet(block.sheet);
+        m_pages[size_t(block.sheet)].place(s, r, next - 1);
         m_next[size_t(block.sheet)] = next;
+        // Nothing changes above the next table any more: those rows go to
+        // the compressor, so that memory does not grow with the dam.
+        s.writeRowsBefore(next);
     }
 
     // A data row gets the empty row below it first: a copy of the still empty

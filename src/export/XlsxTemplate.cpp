@@ -15,7 +15,9 @@
 #include <pugixml.hpp>
 #include <set>
 #include <string_view>
+#include <map>
 #include <zip.h>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -298,6 +300,38 @@ bool byFirstRow(const Area& x, const Area& y)
 
 } // namespace
 
+// A raw deflate stream that text is written to piece by piece, as the rows
+// of a sheet are done; the rows go to the compressor instead of piling up.
+class Deflater
+{
+public:
+    Deflater();
+    Deflater(const Deflater& other);
+    ~Deflater();
+    Deflater& operator=(const Deflater&) = delete;
+
+    // Z_NO_FLUSH while more follows; Z_SYNC_FLUSH ends on a byte boundary
+    // so that another stream can follow; Z_FINISH ends the stream.
+    void write(std::string_view text, int flush = Z_NO_FLUSH);
+    uLong crc() const { return m_crc; }
+    quint64 size() const { return m_size; } // of the text written
+    std::string take() { return std::move(m_out); }
+
+private:
+    z_stream m_stream{};
+    std::string m_out;
+    uLong m_crc = 0;
+    quint64 m_size = 0;
+};
+
+// A part compressed whole, ready to be stored as it is.
+struct CompressedPart
+{
+    std::string bytes;
+    uLong crc = 0;
+    quint64 size = 0;
+};
+
 // --- the package ------------------------------------------------------------
 
 struct DefinedNamePart
@@ -337,6 +371,9 @@ struct XlsxTemplate::Package
     // Sheets whose cells formulas of other sheets name: their row changes
     // rewrite those formulas too.
     std::set<std::string, std::less<>> namedFromOtherSheets;
+    // For each sheet, the last of its rows that formulas already written
+    // name: those rows can no longer move.
+    std::map<std::string, int, std::less<>> pinnedRows;
 
     void shiftNames(const std::string& sheetName, const RowShift& shift);
 };
@@ -348,7 +385,15 @@ struct XlsxSheet::Data
     std::string part;
     pugi::xml_document doc;
     std::string prefix;       // of the sheet's elements, as "x:" or empty
-    std::vector<Row> rows;    // row n at n - 1
+    std::vector<Row> rows;    // row n at n - 1 - base
+    // Rows 1 to base have gone to the compressor (body), with the merged
+    // ranges that lie in them; a change there is refused.
+    int base = 0;
+    std::unique_ptr<Deflater> body;
+    std::string writtenMerges;
+    size_t writtenMergeCount = 0;
+    XlsxCellCounts written;
+    int top = 0, bottom = 0, left = 0, right = 0; // the used range, of the written rows
     std::vector<Area> merges; // ascending first row
     int mergeSpan = 0;        // the tallest merged range ever held, in rows - 1
     std::vector<RefList> refLists;
@@ -371,7 +416,11 @@ struct XlsxSheet::Data
     double columnWidth(int column) const;
     Row& row(int number);
     Cell& cell(int rowNumber, int column);
-    std::string serialize();
+    void measure(const Row& r, int number);
+    void writeRows(int last);
+    void checkOpen(int row, const char* what) const;
+    Row* find(int number); // nullptr for a written row or one past the end
+    CompressedPart compress();
 };
 
 namespace {
@@ -749,9 +798,18 @@ void XlsxSheet::Data::parse(const std::string& xml)
 
 Row& XlsxSheet::Data::row(int number)
 {
-    if (rows.size() < size_t(number))
-        rows.resize(size_t(number));
-    return rows[size_t(number - 1)];
+    checkOpen(number, "change a cell");
+    const size_t index = size_t(number - 1 - base);
+    if (rows.size() <= index)
+        rows.resize(index + 1);
+    return rows[index];
+}
+
+Row* XlsxSheet::Data::find(int number)
+{
+    if (number <= base || size_t(number - base) > rows.size())
+        return nullptr;
+    return &rows[size_t(number - 1 - base)];
 }
 
 Cell& XlsxSheet::Data::cell(int rowNumber, int column)
@@ -853,13 +911,13 @@ void XlsxSheet::Data::shift(const RowShift& s)
     // below them and those above that reach below themselves; then the
     // formulas of other sheets that name this one.
     const int movedFrom = s.count > 0 ? s.row + s.count : s.row;
-    for (size_t i = size_t(std::max(movedFrom, 1) - 1); i < rows.size(); ++i)
+    for (size_t i = size_t(std::max(movedFrom - 1 - base, 0)); i < rows.size(); ++i)
         shiftFormulas(rows[i], name, s);
     std::vector<int> forward;
     for (const int r : forwardRows) {
         if (r < s.row) {
-            if (size_t(r) <= rows.size())
-                shiftFormulas(rows[size_t(r - 1)], name, s);
+            if (Row* above = find(r))
+                shiftFormulas(*above, name, s);
             forward.push_back(r);
         } else if (s.count > 0) {
             forward.push_back(r + s.count);
@@ -882,22 +940,255 @@ void XlsxSheet::Data::shift(const RowShift& s)
     changed = true;
 }
 
-std::string XlsxSheet::Data::serialize()
+namespace {
+
+// The tags of a sheet's rows and cells, with the prefix of its elements.
+struct SheetTags
+{
+    explicit SheetTags(const std::string& prefix)
+        : rowTag("<" + prefix + "row r=\""), rowEnd("</" + prefix + "row>"),
+          cellTag("<" + prefix + "c r=\""), cellEnd("</" + prefix + "c>"),
+          valueTag("><" + prefix + "v>"), valueEnd("</" + prefix + "v>" + cellEnd),
+          textTag("><" + prefix + "is><" + prefix + "t>"),
+          textTagPreserved("><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">"),
+          textEnd("</" + prefix + "t></" + prefix + "is>" + cellEnd),
+          formulaTag("><" + prefix + "f"), formulaEnd("</" + prefix + "f>"),
+          resultTag("<" + prefix + "v>"), resultEnd("</" + prefix + "v>")
+    {}
+    const std::string rowTag, rowEnd, cellTag, cellEnd, valueTag, valueEnd, textTag,
+        textTagPreserved, textEnd, formulaTag, formulaEnd, resultTag, resultEnd;
+};
+
+void appendRow(std::string& out, const Row& r, qint64 number, const SheetTags& t)
+{
+    out += t.rowTag;
+    appendInt(out, number);
+    out += '"';
+    out += r.attributes;
+    if (r.cells.empty()) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    for (const Cell& c : r.cells) {
+        out += t.cellTag;
+        appendColumn(out, c.column);
+        appendInt(out, number);
+        out += '"';
+        if (c.style >= 0) {
+            out += " s=\"";
+            appendInt(out, c.style);
+            out += '"';
+        }
+        if (c.type != TypeNone) {
+            out += " t=\"";
+            out += TypeNames[c.type];
+            out += '"';
+        }
+        switch (c.value) {
+        case ValueNumber: {
+            char buf[32];
+            const auto result = std::to_chars(buf, buf + sizeof buf, c.number);
+            out += t.valueTag;
+            out.append(buf, result.ptr);
+            out += t.valueEnd;
+            break;
+        }
+        case ValueText: {
+            const bool preserve =
+                !c.data.empty() && (std::isspace(static_cast<unsigned char>(c.data.front())) ||
+                                    std::isspace(static_cast<unsigned char>(c.data.back())));
+            out += preserve ? t.textTagPreserved : t.textTag;
+            appendEscaped(out, c.data, false);
+            out += t.textEnd;
+            break;
+        }
+        case ValueFormula: {
+            out += t.formulaTag;
+            out += c.f->attributes;
+            if (c.f->array) {
+                out += " t=\"array\" ref=\"";
+                appendColumn(out, c.column);
+                appendInt(out, number);
+                out += '"';
+            }
+            out += '>';
+            appendEscaped(out, c.f->text, false);
+            out += t.formulaEnd;
+            if (c.f->hasResult) {
+                out += t.resultTag;
+                if (c.type == TypeNone || c.type == TypeNumber) {
+                    char buf[32];
+                    const auto result = std::to_chars(buf, buf + sizeof buf, c.f->number);
+                    out.append(buf, result.ptr);
+                } else {
+                    appendEscaped(out, c.f->result, false);
+                }
+                out += t.resultEnd;
+            }
+            out += t.cellEnd;
+            break;
+        }
+        case ValueXml:
+            out += c.extra();
+            if (c.empty()) {
+                out += "/>";
+            } else {
+                out += '>';
+                out += c.body();
+                out += t.cellEnd;
+            }
+        }
+    }
+    out += t.rowEnd;
+}
+
+} // namespace
+
+Deflater::Deflater()
+{
+    if (deflateInit2(&m_stream, int(CompressionLevel), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        throw XlsxError(u"cannot start the compressor"_s);
+    m_crc = crc32(0, nullptr, 0);
+}
+
+Deflater::Deflater(const Deflater& other) : m_out(other.m_out), m_crc(other.m_crc), m_size(other.m_size)
+{
+    if (deflateCopy(&m_stream, const_cast<z_stream*>(&other.m_stream)) != Z_OK)
+        throw XlsxError(u"cannot copy the compressor"_s);
+}
+
+Deflater::~Deflater()
+{
+    deflateEnd(&m_stream);
+}
+
+void Deflater::write(std::string_view text, int flush)
+{
+    m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()));
+    m_size += text.size();
+    m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    m_stream.avail_in = uInt(text.size());
+    for (;;) {
+        const size_t at = m_out.size();
+        const size_t room = std::max<size_t>(16384, text.size() / 2);
+        m_out.resize(at + room);
+        m_stream.next_out = reinterpret_cast<Bytef*>(m_out.data() + at);
+        m_stream.avail_out = uInt(room);
+        const int result = deflate(&m_stream, flush);
+        m_out.resize(at + room - m_stream.avail_out);
+        if (result == Z_STREAM_ERROR)
+            throw XlsxError(u"the compressor failed"_s);
+        if (m_stream.avail_out != 0 && m_stream.avail_in == 0)
+            break;
+        if (result == Z_STREAM_END)
+            break;
+    }
+}
+
+void XlsxSheet::Data::measure(const Row& r, int number)
+{
+    if (r.cells.empty())
+        return;
+    if (top == 0)
+        top = number;
+    bottom = number;
+    left = left == 0 ? r.cells.front().column : std::min(left, r.cells.front().column);
+    right = std::max(right, r.cells.back().column);
+}
+
+void XlsxSheet::Data::writeRows(int last)
+{
+    last = std::min(last, base + int(rows.size()));
+    if (last <= base)
+        return;
+    if (!body)
+        body = std::make_unique<Deflater>();
+    const SheetTags tags(prefix);
+    std::string chunk;
+    const int count = last - base;
+    for (int i = 0; i < count; ++i) {
+        const Row& r = rows[size_t(i)];
+        const int number = base + 1 + i;
+        measure(r, number);
+        for (const Cell& c : r.cells) {
+            if (c.empty())
+                ++written.blank;
+            else if (c.type == TypeShared || c.type == TypeInline || c.type == TypeStr)
+                ++written.text;
+            else
+                ++written.numbers;
+            if (c.value != ValueFormula)
+                continue;
+            // What this formula names must stay where it is from now on.
+            xlsx::forEachReference(c.f->text, [&](const xlsx::FormulaReference& ref) {
+                const std::string& sheet = ref.sheet.empty() ? name : ref.sheet;
+                const int reach = ref.area.wholeColumns() ? xlsx::MaxRow : ref.area.lastRow();
+                int& pinned = package->pinnedRows[sheet];
+                pinned = std::max(pinned, reach);
+            });
+        }
+        if (r.present || !r.cells.empty())
+            appendRow(chunk, r, number, tags);
+        if (chunk.size() > (1 << 20)) {
+            body->write(chunk);
+            chunk.clear();
+        }
+    }
+    body->write(chunk);
+    rows.erase(rows.begin(), rows.begin() + count);
+    base = last;
+    // Merged ranges that lie wholly in the written rows are done too.
+    const std::string mergeTag = "<" + prefix + "mergeCell ref=\"";
+    auto out = merges.begin();
+    for (auto it = merges.begin(); it != merges.end(); ++it) {
+        if (areaLast(*it) <= last) {
+            writtenMerges += mergeTag;
+            appendArea(writtenMerges, *it);
+            writtenMerges += "\"/>";
+            ++writtenMergeCount;
+        } else {
+            *out++ = *it;
+        }
+    }
+    merges.erase(out, merges.end());
+    forwardRows.erase(forwardRows.begin(),
+                      std::upper_bound(forwardRows.begin(), forwardRows.end(), last));
+    changed = true;
+}
+
+void XlsxSheet::Data::checkOpen(int row, const char* what) const
+{
+    if (row <= base)
+        throw XlsxError(u"cannot %1 at row %2 of sheet \"%3\": rows 1 to %4 are written"_s
+                            .arg(QString::fromLatin1(what))
+                            .arg(row)
+                            .arg(fromUtf8(name))
+                            .arg(base));
+    const auto pinned = package->pinnedRows.find(name);
+    if (pinned != package->pinnedRows.end() && pinned->second >= row)
+        throw XlsxError(
+            u"cannot %1 at row %2 of sheet \"%3\": a written formula names row %4"_s
+                .arg(QString::fromLatin1(what))
+                .arg(row)
+                .arg(fromUtf8(name))
+                .arg(pinned->second));
+}
+
+CompressedPart XlsxSheet::Data::compress()
 {
     pugi::xml_node worksheet = doc.document_element();
 
     // The dimension: the used range of the cells.
-    int top = 0, bottom = 0, left = 0, right = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        if (r.cells.empty())
-            continue;
-        if (top == 0)
-            top = int(i) + 1;
-        bottom = int(i) + 1;
-        left = left == 0 ? r.cells.front().column : std::min(left, r.cells.front().column);
-        right = std::max(right, r.cells.back().column);
-    }
+    const int writtenTop = top, writtenBottom = bottom, writtenLeft = left, writtenRight = right;
+    for (size_t i = 0; i < rows.size(); ++i)
+        measure(rows[i], base + int(i) + 1);
+    const int top = this->top, bottom = this->bottom, left = this->left, right = this->right;
+    this->top = writtenTop;
+    this->bottom = writtenBottom;
+    this->left = writtenLeft;
+    this->right = writtenRight;
     if (pugi::xml_node dimension = childNamed(worksheet, "dimension")) {
         std::string ref;
         if (top == 0) {
@@ -915,9 +1206,10 @@ std::string XlsxSheet::Data::serialize()
                                    : dimension.append_attribute("ref").set_value(ref.c_str());
     }
 
+    const size_t mergeCount = writtenMergeCount + merges.size();
     if (pugi::xml_node mergeCells = childNamed(worksheet, "mergeCells")) {
         if (pugi::xml_attribute count = mergeCells.attribute("count"))
-            count.set_value(qulonglong(merges.size()));
+            count.set_value(qulonglong(mergeCount));
     }
     // Containers keep their counts; emptied ones go.
     for (const char* container : {"dataValidations", "hyperlinks", "rowBreaks"}) {
@@ -944,119 +1236,30 @@ std::string XlsxSheet::Data::serialize()
     if (rowsAt == std::string::npos)
         throw XlsxError(u"cannot write %1"_s.arg(fromUtf8(part)));
 
-    // The text is made once at its full size: growing it would copy it again and again.
-    size_t size = skeleton.size() + merges.size() * 40;
-    for (const Row& r : rows) {
-        size += 32 + r.attributes.size();
-        for (const Cell& c : r.cells)
-            size += 64 + c.data.size() + (c.f ? c.f->text.size() + c.f->result.size() + 32 : 0);
-    }
-    std::string out;
-    out.reserve(size);
-    out.append(skeleton, 0, rowsAt);
-    const std::string rowTag = "<" + prefix + "row r=\"";
-    const std::string rowEnd = "</" + prefix + "row>";
-    const std::string cellTag = "<" + prefix + "c r=\"";
-    const std::string cellEnd = "</" + prefix + "c>";
-    const std::string valueTag = "><" + prefix + "v>";
-    const std::string valueEnd = "</" + prefix + "v>" + cellEnd;
-    const std::string textTag = "><" + prefix + "is><" + prefix + "t>";
-    const std::string textTagPreserved =
-        "><" + prefix + "is><" + prefix + "t xml:space=\"preserve\">";
-    const std::string textEnd = "</" + prefix + "t></" + prefix + "is>" + cellEnd;
-    const std::string formulaTag = "><" + prefix + "f";
-    const std::string formulaEnd = "</" + prefix + "f>";
-    const std::string resultTag = "<" + prefix + "v>";
-    const std::string resultEnd = "</" + prefix + "v>";
+    // The part is the text before the rows, compressed on its own, followed
+    // by the stream of the rows (those written before and the rest) and the
+    // text after them: deflate streams flushed to a byte boundary join.
+    Deflater head;
+    head.write(std::string_view(skeleton).substr(0, rowsAt), Z_SYNC_FLUSH);
+    // A copy: the sheet stays as it is, to be written again.
+    const std::unique_ptr<Deflater> body =
+        this->body ? std::make_unique<Deflater>(*this->body) : std::make_unique<Deflater>();
+    const SheetTags tags(prefix);
+    std::string chunk;
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         if (!r.present && r.cells.empty())
             continue;
-        out += rowTag;
-        appendInt(out, qint64(i) + 1);
-        out += '"';
-        out += r.attributes;
-        if (r.cells.empty()) {
-            out += "/>";
-            continue;
+        appendRow(chunk, r, base + qint64(i) + 1, tags);
+        if (chunk.size() > (1 << 20)) {
+            body->write(chunk);
+            chunk.clear();
         }
-        out += '>';
-        for (const Cell& c : r.cells) {
-            out += cellTag;
-            appendColumn(out, c.column);
-            appendInt(out, qint64(i) + 1);
-            out += '"';
-            if (c.style >= 0) {
-                out += " s=\"";
-                appendInt(out, c.style);
-                out += '"';
-            }
-            if (c.type != TypeNone) {
-                out += " t=\"";
-                out += TypeNames[c.type];
-                out += '"';
-            }
-            switch (c.value) {
-            case ValueNumber: {
-                char buf[32];
-                const auto result = std::to_chars(buf, buf + sizeof buf, c.number);
-                out += valueTag;
-                out.append(buf, result.ptr);
-                out += valueEnd;
-                break;
-            }
-            case ValueText: {
-                const bool preserve =
-                    !c.data.empty() && (std::isspace(static_cast<unsigned char>(c.data.front())) ||
-                                        std::isspace(static_cast<unsigned char>(c.data.back())));
-                out += preserve ? textTagPreserved : textTag;
-                appendEscaped(out, c.data, false);
-                out += textEnd;
-                break;
-            }
-            case ValueFormula: {
-                out += formulaTag;
-                out += c.f->attributes;
-                if (c.f->array) {
-                    out += " t=\"array\" ref=\"";
-                    appendColumn(out, c.column);
-                    appendInt(out, qint64(i) + 1);
-                    out += '"';
-                }
-                out += '>';
-                appendEscaped(out, c.f->text, false);
-                out += formulaEnd;
-                if (c.f->hasResult) {
-                    out += resultTag;
-                    if (c.type == TypeNone || c.type == TypeNumber) {
-                        char buf[32];
-                        const auto result = std::to_chars(buf, buf + sizeof buf, c.f->number);
-                        out.append(buf, result.ptr);
-                    } else {
-                        appendEscaped(out, c.f->result, false);
-                    }
-                    out += resultEnd;
-                }
-                out += cellEnd;
-                break;
-            }
-            case ValueXml:
-                out += c.extra();
-                if (c.empty()) {
-                    out += "/>";
-                } else {
-                    out += '>';
-                    out += c.body();
-                    out += cellEnd;
-                }
-            }
-        }
-        out += rowEnd;
     }
     size_t tailAt = rowsAt + rowsMarker.size();
     const size_t mergesAt = skeleton.find(mergesMarker, tailAt);
     if (mergesAt != std::string::npos) {
-        if (merges.empty()) {
+        if (mergeCount == 0) {
             // An empty mergeCells element is not allowed: leave it out.
             const std::string open = "<" + prefix + "mergeCells";
             const std::string close = "</" + prefix + "mergeCells>";
@@ -1064,21 +1267,31 @@ std::string XlsxSheet::Data::serialize()
             const size_t end = skeleton.find(close, mergesAt);
             if (start == std::string::npos || start < tailAt || end == std::string::npos)
                 throw XlsxError(u"cannot write %1"_s.arg(fromUtf8(part)));
-            out.append(skeleton, tailAt, start - tailAt);
+            chunk.append(skeleton, tailAt, start - tailAt);
             tailAt = end + close.size();
         } else {
-            out.append(skeleton, tailAt, mergesAt - tailAt);
+            chunk.append(skeleton, tailAt, mergesAt - tailAt);
+            body->write(chunk);
+            chunk.clear();
+            body->write(writtenMerges);
             const std::string mergeTag = "<" + prefix + "mergeCell ref=\"";
             for (const Area& m : merges) {
-                out += mergeTag;
-                appendArea(out, m);
-                out += "\"/>";
+                chunk += mergeTag;
+                appendArea(chunk, m);
+                chunk += "\"/>";
             }
             tailAt = mergesAt + mergesMarker.size();
         }
     }
-    out.append(skeleton, tailAt, std::string::npos);
-    return out;
+    chunk.append(skeleton, tailAt, std::string::npos);
+    body->write(chunk, Z_FINISH);
+
+    CompressedPart part;
+    part.size = head.size() + body->size();
+    part.crc = crc32_combine(head.crc(), body->crc(), z_off_t(body->size()));
+    part.bytes = head.take();
+    part.bytes += body->take();
+    return part;
 }
 
 XlsxSheet::XlsxSheet(std::unique_ptr<Data> data) : d(std::move(data)) {}
@@ -1093,9 +1306,9 @@ int XlsxSheet::lastRow() const
 {
     for (size_t i = d->rows.size(); i > 0; --i) {
         if (d->rows[i - 1].present || !d->rows[i - 1].cells.empty())
-            return int(i);
+            return d->base + int(i);
     }
-    return 0;
+    return d->base;
 }
 
 void XlsxSheet::copyRowsBelow(int first, int count, int lastColumn)
@@ -1103,9 +1316,10 @@ void XlsxSheet::copyRowsBelow(int first, int count, int lastColumn)
     if (first < 1 || count < 1 || lastColumn < 1 || first + 2 * count - 1 > 1048576)
         throw XlsxError(u"cannot copy %1 rows from row %2"_s.arg(count).arg(first));
     const int target = first + count;
+    d->checkOpen(first, "copy rows");
     d->row(target + count - 1); // every row of both blocks exists from here on
     for (int i = 0; i < count; ++i) {
-        const Row& source = d->rows[size_t(first - 1 + i)];
+        const Row& source = *d->find(first + i);
         for (const Cell& c : source.cells) {
             if (c.column <= lastColumn && c.fixedFormula())
                 throw XlsxError(u"cannot copy row %1 of sheet \"%2\": the formula in %3%4 cannot "
@@ -1116,8 +1330,8 @@ void XlsxSheet::copyRowsBelow(int first, int count, int lastColumn)
         }
     }
     for (int i = 0; i < count; ++i) {
-        const Row& source = d->rows[size_t(first - 1 + i)];
-        Row& destination = d->rows[size_t(target - 1 + i)];
+        const Row& source = *d->find(first + i);
+        Row& destination = *d->find(target + i);
         std::vector<Cell> cells;
         for (const Cell& c : source.cells) {
             if (c.column <= lastColumn)
@@ -1194,8 +1408,8 @@ void XlsxSheet::setNumber(int row, int column, double value)
 
 Cell& XlsxSheet::Data::formulaCell(int rowNumber, int column)
 {
-    if (rowNumber >= 1 && size_t(rowNumber) <= rows.size()) {
-        for (Cell& c : rows[size_t(rowNumber - 1)].cells) {
+    if (Row* r = find(rowNumber)) {
+        for (Cell& c : r->cells) {
             if (c.column != column || c.value != ValueFormula)
                 continue;
             if (c.f.use_count() > 1)
@@ -1263,10 +1477,15 @@ double XlsxSheet::Data::columnWidth(int column) const
     return childNamed(worksheet, "sheetFormatPr").attribute("defaultColWidth").as_double(8.43);
 }
 
+void XlsxSheet::writeRowsBefore(int row)
+{
+    d->writeRows(row - 1);
+}
+
 double XlsxSheet::rowHeight(int row) const
 {
-    if (row >= 1 && size_t(row) <= d->rows.size()) {
-        const std::string& attributes = d->rows[size_t(row - 1)].attributes;
+    if (const Row* r = d->find(row)) {
+        const std::string& attributes = r->attributes;
         const size_t at = attributes.find(" ht=\"");
         if (at != std::string::npos)
             return std::atof(attributes.c_str() + at + 5);
@@ -1371,9 +1590,10 @@ void XlsxSheet::setFormulaResult(int row, int column, const QString& text)
 
 QString XlsxSheet::formula(int row, int column) const
 {
-    if (row < 1 || size_t(row) > d->rows.size())
+    const Row* r = d->find(row);
+    if (!r)
         return {};
-    for (const Cell& c : d->rows[size_t(row - 1)].cells) {
+    for (const Cell& c : r->cells) {
         if (c.column == column && c.value == ValueFormula)
             return fromUtf8(c.f->text);
     }
@@ -1385,17 +1605,17 @@ void XlsxSheet::insertRow(int row, RowFill fill)
     if (row < 1 || row > 1048576)
         throw XlsxError(u"cannot insert a row at %1"_s.arg(row));
     d->checkMovable("insert a row");
-    if (size_t(row - 1) <= d->rows.size()) {
-        d->rows.insert(d->rows.begin() + (row - 1), Row());
+    d->checkOpen(row, "insert a row");
+    if (row - 1 <= d->base + int(d->rows.size())) {
+        d->rows.insert(d->rows.begin() + (row - 1 - d->base), Row());
         d->shift({row, 1});
-        if (row >= 2) {
-            const Row& above = d->rows[size_t(row - 2)];
-            Row& inserted = d->rows[size_t(row - 1)];
-            if (above.present) {
+        if (const Row* above = d->find(row - 1)) {
+            Row& inserted = *d->find(row);
+            if (above->present) {
                 inserted.present = true;
-                inserted.attributes = above.attributes;
+                inserted.attributes = above->attributes;
             }
-            for (const Cell& c : above.cells) {
+            for (const Cell& c : above->cells) {
                 if (fill == RowFill::Copy && c.value == ValueFormula) {
                     inserted.cells.push_back(d->copied(c, 1, row));
                 } else if (c.style >= 0) {
@@ -1406,7 +1626,7 @@ void XlsxSheet::insertRow(int row, RowFill fill)
                 }
             }
         }
-        if (fill == RowFill::Copy && row >= 2)
+        if (fill == RowFill::Copy && row - 1 > d->base)
             d->copyRowMerges(row - 1, row);
     } else {
         d->shift({row, 1});
@@ -1418,25 +1638,28 @@ void XlsxSheet::deleteRows(int first, int count)
     if (first < 1 || count < 1)
         throw XlsxError(u"cannot delete %1 rows at %2"_s.arg(count).arg(first));
     d->checkMovable("delete rows");
-    if (size_t(first - 1) < d->rows.size()) {
-        const size_t end = std::min(d->rows.size(), size_t(first - 1) + size_t(count));
-        d->rows.erase(d->rows.begin() + (first - 1), d->rows.begin() + qsizetype(end));
+    d->checkOpen(first, "delete rows");
+    const size_t from = size_t(first - 1 - d->base);
+    if (from < d->rows.size()) {
+        const size_t end = std::min(d->rows.size(), from + size_t(count));
+        d->rows.erase(d->rows.begin() + qsizetype(from), d->rows.begin() + qsizetype(end));
     }
     d->shift({first, -count});
 }
 
 bool XlsxSheet::hasCell(int row, int column) const
 {
-    if (row < 1 || size_t(row) > d->rows.size())
+    const Row* found = d->find(row);
+    if (!found)
         return false;
-    const Row& r = d->rows[size_t(row - 1)];
+    const Row& r = *found;
     return std::any_of(r.cells.begin(), r.cells.end(),
                        [column](const Cell& c) { return c.column == column; });
 }
 
 XlsxCellCounts XlsxSheet::cellCounts() const
 {
-    XlsxCellCounts counts;
+    XlsxCellCounts counts = d->written;
     for (const Row& r : d->rows) {
         for (const Cell& c : r.cells) {
             if (c.empty())
@@ -1543,12 +1766,13 @@ XlsxSheet& XlsxTemplate::sheet(int position)
 
 namespace {
 
-// A part written while the package is closed: its text is made when libzip
-// first asks for it and dropped once it has been compressed.
+// A sheet written while the package is closed: compressed when libzip first
+// asks for it, handed over as it is (libzip stores data it is told is
+// deflated without compressing it again), and dropped once stored.
 struct PartSource
 {
-    std::function<std::string()> make;
-    std::string text;
+    std::function<CompressedPart()> make;
+    CompressedPart part;
     bool made = false;
     size_t position = 0;
     zip_error_t error;
@@ -1558,7 +1782,7 @@ struct PartSource
         if (made)
             return true;
         try {
-            text = make();
+            part = make();
             made = true;
             return true;
         } catch (...) {
@@ -1578,13 +1802,13 @@ zip_int64_t partCallback(void* userdata, void* data, zip_uint64_t length, zip_so
         s->position = 0;
         return 0;
     case ZIP_SOURCE_READ: {
-        const size_t n = std::min<size_t>(size_t(length), s->text.size() - s->position);
-        std::memcpy(data, s->text.data() + s->position, n);
+        const size_t n = std::min<size_t>(size_t(length), s->part.bytes.size() - s->position);
+        std::memcpy(data, s->part.bytes.data() + s->position, n);
         s->position += n;
         return zip_int64_t(n);
     }
     case ZIP_SOURCE_CLOSE:
-        s->text = std::string();
+        s->part = CompressedPart();
         s->made = false;
         return 0;
     case ZIP_SOURCE_STAT: {
@@ -1592,9 +1816,13 @@ zip_int64_t partCallback(void* userdata, void* data, zip_uint64_t length, zip_so
             return -1;
         auto* stat = static_cast<zip_stat_t*>(data);
         zip_stat_init(stat);
-        stat->size = s->text.size();
+        stat->size = s->part.size;
+        stat->comp_size = s->part.bytes.size();
+        stat->comp_method = ZIP_CM_DEFLATE;
+        stat->crc = zip_uint32_t(s->part.crc);
         stat->mtime = std::time(nullptr);
-        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                       ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
@@ -1708,7 +1936,7 @@ QByteArray XlsxTemplate::toBytes() const
         auto part = std::make_unique<PartSource>();
         zip_error_init(&part->error);
         XlsxSheet::Data* data = entry.sheet->d.get();
-        part->make = [data] { return data->serialize(); };
+        part->make = [data] { return data->compress(); };
         zip_source_t* source = zip_source_function(archive, partCallback, part.get());
         parts.push_back(std::move(part));
         rewrite(entry.part, source);

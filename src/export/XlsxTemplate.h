@@ -91,6 +91,12 @@ public:
     void insertRow(int row, RowFill fill = RowFill::Styles);
     void deleteRows(int first, int count);
 
+    // Rows above row are finished: they are compressed now and leave memory,
+    // with the merged ranges that lie in them, so that a sheet filled from
+    // top to bottom holds only its open rows. A later change at or above row,
+    // or one that would move cells a written formula names, throws XlsxError.
+    void writeRowsBefore(int row);
+
     // Print layout: row heights in points (the sheet's default for a row
     // without its own), the width of a cell in characters (of the whole
     // merged range it begins), and manual page breaks.

@@ -1,9 +1,11 @@
-// Exports synthetic facilities of 1,000 and 10,000 individual members, their
+// Exports synthetic facilities of 10,000 and 30,000 individual members, their
 // evaluation generated through all six steps, and prints the times, the
 // growth from the small to the large facility, and the ratio against the
 // floor: libxlsxwriter writing the same number of cells, sheet by sheet and of
 // the same kinds, straight into a new workbook in this process. The peak
-// memory of the process is printed before and after the large export.
+// memory of each export and of the floor is measured from the process's
+// resident memory just before it (Linux resets the high-water mark on
+// request), so what the facility and its database take is left out.
 #include "common/FacilityTree.h"
 #include "db/SqlStatement.h"
 #include "evaluation/BatchCalc.h"
@@ -19,7 +21,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h> // peak memory; this benchmark runs on Linux
+#include <cstring>
+#include <QFile>
 #include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
@@ -32,15 +35,33 @@ struct Measure
     double floor = 0;
     qint64 cells = 0;
     qint64 bytes = 0;
-    long peakBeforeKb = 0; // after building and evaluating the facility
-    long peakKb = 0;
+    double peakMb = 0;      // the export's own peak above what the process held before it
+    double floorPeakMb = 0; // the same for the floor
 };
 
-long peakKb()
+// The resident memory of the process in kB: its high-water mark, or now.
+long statusKb(const char* field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss; // kilobytes on Linux
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// Runs work and gives the peak resident memory it added, in MB.
+double peakOf(const std::function<void()>& work)
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5"); // resets VmHWM to the present size
+    clear.close();
+    const long before = statusKb("VmRSS:");
+    work();
+    return double(statusKb("VmHWM:") - before) / 1024.0;
 }
 
 double seconds(const std::function<void()>& work)
@@ -153,22 +174,23 @@ Measure measure(int members)
     const int insp = 1; // the later inspection time also lists unrepaired defects
     evaluate(db, dam.facilityId, insp);
 
-    m.peakBeforeKb = peakKb();
     QTemporaryDir dir;
     tavo::ExcelExportOptions options;
     options.outputPath = dir.filePath(u"export.xlsx"_s);
     tavo::ExcelExportResult result;
-    m.seconds =
-        seconds([&] { result = tavo::exportEvaluation(db, dam.facilityId, insp, options); });
+    m.peakMb = peakOf([&] {
+        m.seconds =
+            seconds([&] { result = tavo::exportEvaluation(db, dam.facilityId, insp, options); });
+    });
     if (!result.ok()) {
         std::printf("export failed: %s\n", qPrintable(result.reason));
         return m;
     }
-    m.peakKb = peakKb();
     for (size_t s = 0; s < 6; ++s)
         m.cells += result.textCells[s] + result.numberCells[s] + result.blankCells[s];
     m.bytes = QFileInfo(options.outputPath).size();
-    m.floor = floorSeconds(result, dir.filePath(u"floor.xlsx"_s));
+    m.floorPeakMb =
+        peakOf([&] { m.floor = floorSeconds(result, dir.filePath(u"floor.xlsx"_s)); });
     return m;
 }
 
@@ -181,9 +203,9 @@ int main(int argc, char* argv[])
         std::printf("no template at %s\n", qPrintable(tavo::defaultTemplatePath()));
         return 1;
     }
-    const Measure small = measure(1000);
-    const Measure large = measure(10000);
-    std::printf("%-30s %12s %12s %8s\n", "", "1,000", "10,000", "growth");
+    const Measure small = measure(10000);
+    const Measure large = measure(30000);
+    std::printf("%-30s %12s %12s %8s\n", "", "10,000", "30,000", "growth");
     std::printf("%-30s %12lld %12lld %8.2f\n", "cells written", small.cells, large.cells,
                 double(large.cells) / double(small.cells));
     std::printf("%-30s %11.1fM %11.1fM\n", "workbook size", small.bytes / 1e6, large.bytes / 1e6);
@@ -192,11 +214,13 @@ int main(int argc, char* argv[])
     };
     line("export", small.seconds, large.seconds);
     line("floor: libxlsxwriter", small.floor, large.floor);
-    std::printf("export against the floor: %.2f (1,000)  %.2f (10,000)\n",
+    std::printf("%-30s %11.0fM %11.0fM %8.2f\n", "peak memory: export", small.peakMb,
+                large.peakMb, large.peakMb / small.peakMb);
+    std::printf("%-30s %11.0fM %11.0fM %8.2f\n", "peak memory: floor", small.floorPeakMb,
+                large.floorPeakMb, large.floorPeakMb / small.floorPeakMb);
+    std::printf("export against the floor: %.2f (10,000)  %.2f (30,000)\n",
                 small.seconds / small.floor, large.seconds / large.floor);
-    std::printf("peak memory of the process: %.0f MB before the 10,000 export, %.0f MB after it\n",
-                large.peakBeforeKb / 1024.0, large.peakKb / 1024.0);
-    std::printf(
-        "linear growth gives about 10; at most 12 is required, and at most 3 against the floor\n");
+    std::printf("required: peak memory at 30,000 under 150 MB, at most 1.3 against the floor, "
+                "growth from 10,000 to 30,000 at most 3.3\n");
     return 0;
 }
