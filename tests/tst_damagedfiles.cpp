@@ -566,7 +566,7 @@ private slots:
         const QString copy = m_dir.filePath(u"intact.xlsx"_s);
         QVERIFY(writeFile(copy, m_template));
         tavo::XlsxTemplate book(copy); // the template itself passes every check
-        QCOMPARE(book.sheetCount(), 6);
+        QCOMPARE(book.sheetCount(), 7); // six steps and the grade bounds
     }
 
     void atomicWritesKeepThePreviousFile_data()
