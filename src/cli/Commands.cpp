@@ -37,6 +37,15 @@ const std::vector<Command>& commands()
     return list;
 }
 
+const Command* findCommand(const QString& name)
+{
+    for (const Command& command : commands()) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
 bool openDatabase(const CliOptions& options, TMdbDataModule& module)
 {
     const bool server = options.flags.contains(u"server"_s);

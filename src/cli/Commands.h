@@ -21,7 +21,13 @@ struct Command
     QString summary;
     OptionSet options;
     std::function<int(const CliOptions&)> run;
+    // A command that draws pages needs fonts and so a GUI application; every
+    // other one starts on a core application, as quickly as a shell tool.
+    bool drawsPages = false;
 };
+
+// The command of that name; nullptr when there is none.
+const Command* findCommand(const QString& name);
 
 // Every command of tavo-cli, in the order --help lists them.
 const std::vector<Command>& commands();

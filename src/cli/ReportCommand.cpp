@@ -116,7 +116,8 @@ void addReportCommand(std::vector<Command>& list)
                     u"writes the table \"Print Report\" shows for the node as a PDF file"_s,
                     {{u"db"_s, u"facility"_s, u"insp"_s, u"level"_s, u"node"_s, u"tab"_s, u"out"_s},
                      {u"server"_s}},
-                    report});
+                    report,
+                    /*drawsPages=*/true});
 }
 
 } // namespace tavo::cli

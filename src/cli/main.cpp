@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace tavo::cli;
@@ -41,43 +42,47 @@ static void ensureRuntimeDir() {}
 
 int main(int argc, char* argv[])
 {
-    ensureRuntimeDir();
-    // Reports are drawn with fonts, which needs a GUI application, never a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    const Command* command = argc > 1 ? findCommand(QString::fromLocal8Bit(argv[1])) : nullptr;
+    std::unique_ptr<QCoreApplication> app;
+    if (command && command->drawsPages) {
+        ensureRuntimeDir();
+        // Pages are drawn with fonts, which needs a GUI application, never a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+        tavo::installKoreanFontSubstitutes();
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setOrganizationName(u"BRANEK"_s);
     QCoreApplication::setApplicationName(u"TAVO"_s);
-    tavo::installKoreanFontSubstitutes();
 
-    QStringList args = app.arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == u"--help"_s || args.first() == u"-h"_s || args.first() == u"help"_s) {
         // Asked for, the usage is the output; without a command it is a refusal.
         printHelp(args.isEmpty() ? err() : out());
         return args.isEmpty() ? Refused : Done;
     }
     const QString name = args.takeFirst();
-    for (const Command& command : commands()) {
-        if (command.name != name)
-            continue;
-        CliOptions options;
-        options.command = name;
-        QString error;
-        if (!parseOptions(args, command.options, options, error)) {
-            err() << error << Qt::endl << u"usage: tavo-cli "_s << command.usage << Qt::endl;
-            return Refused;
-        }
-        if (options.values.contains(u"db"_s) && options.value(u"db"_s).isEmpty()) {
-            err() << u"the path given with --db is empty"_s << Qt::endl;
-            return Refused;
-        }
-        if (options.values.contains(u"db"_s) && options.flags.contains(u"server"_s)) {
-            err() << u"--db and --server exclude each other"_s << Qt::endl;
-            return Refused;
-        }
-        return command.run(options);
+    if (!command) {
+        err() << u"unknown command: %1"_s.arg(name) << Qt::endl;
+        printHelp(err());
+        return Refused;
     }
-    err() << u"unknown command: %1"_s.arg(name) << Qt::endl;
-    printHelp(err());
-    return Refused;
+    CliOptions options;
+    options.command = name;
+    QString error;
+    if (!parseOptions(args, command->options, options, error)) {
+        err() << error << Qt::endl << u"usage: tavo-cli "_s << command->usage << Qt::endl;
+        return Refused;
+    }
+    if (options.values.contains(u"db"_s) && options.value(u"db"_s).isEmpty()) {
+        err() << u"the path given with --db is empty"_s << Qt::endl;
+        return Refused;
+    }
+    if (options.values.contains(u"db"_s) && options.flags.contains(u"server"_s)) {
+        err() << u"--db and --server exclude each other"_s << Qt::endl;
+        return Refused;
+    }
+    return command->run(options);
 }

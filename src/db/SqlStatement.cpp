@@ -8,43 +8,13 @@ using namespace Qt::StringLiterals;
 
 namespace tavo {
 
-SqlStatement::SqlStatement(const QSqlDatabase& db, const QString& text)
-    : m_query(db), m_text(text)
-{
-    // PostgreSQL reads forward-only results row by row and loses them when a
-    // second statement runs on the connection meanwhile; nested statements
-    // while reading are common here, so only SQLite reads forward-only.
-    m_query.setForwardOnly(db.driverName() != u"QPSQL"_s);
-}
+namespace {
 
-SqlStatement& SqlStatement::bind(const QString& name, int value)
+// Calls found(start, length) for every named placeholder (":NAME") outside
+// quotes, in order of appearance.
+template<typename Found>
+void scanPlaceholders(const QString& text, Found&& found)
 {
-    m_bound.insert(name, QVariant::fromValue<int>(value));
-    return *this;
-}
-
-SqlStatement& SqlStatement::bind(const QString& name, double value)
-{
-    m_bound.insert(name, QVariant::fromValue<double>(value));
-    return *this;
-}
-
-SqlStatement& SqlStatement::bind(const QString& name, const QString& value)
-{
-    // A null QString would be stored as NULL; the program stores empty texts.
-    m_bound.insert(name, QVariant(value.isNull() ? u""_s : value));
-    return *this;
-}
-
-SqlStatement& SqlStatement::bindNull(const QString& name, QMetaType::Type type)
-{
-    m_bound.insert(name, QVariant(QMetaType(type)));
-    return *this;
-}
-
-QSet<QString> SqlStatement::placeholders(const QString& text)
-{
-    QSet<QString> names;
     QChar quote;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -68,48 +38,119 @@ QSet<QString> SqlStatement::placeholders(const QString& text)
         while (j < text.size() && (text.at(j).isLetterOrNumber() || text.at(j) == u'_'))
             ++j;
         if (j > i + 1)
-            names.insert(text.mid(i, j - i));
+            found(i, j - i);
         i = j - 1;
     }
+}
+
+} // namespace
+
+SqlStatement::SqlStatement(const QSqlDatabase& db, const QString& text)
+    : m_query(db), m_text(text)
+{
+    // PostgreSQL reads forward-only results row by row and loses them when a
+    // second statement runs on the connection meanwhile; nested statements
+    // while reading are common here, so only SQLite reads forward-only.
+    m_query.setForwardOnly(db.driverName() != u"QPSQL"_s);
+
+    qsizetype copied = 0;
+    scanPlaceholders(text, [&](qsizetype start, qsizetype length) {
+        const QString name = text.mid(start, length);
+        qsizetype index = m_names.indexOf(name);
+        if (index < 0) {
+            index = m_names.size();
+            m_names << name;
+        }
+        m_uses.push_back(int(index));
+        m_positional += QStringView(text).mid(copied, start - copied);
+        m_positional += u'?';
+        copied = start + length;
+    });
+    m_positional += QStringView(text).mid(copied);
+    m_values.resize(m_names.size());
+    m_isBound.assign(size_t(m_names.size()), false);
+}
+
+void SqlStatement::setValue(const QString& name, QVariant value)
+{
+    const qsizetype index = m_names.indexOf(name);
+    if (index < 0) {
+        if (!m_unknown.contains(name))
+            m_unknown << name;
+        return;
+    }
+    m_values[index] = std::move(value);
+    m_isBound[size_t(index)] = true;
+}
+
+SqlStatement& SqlStatement::bind(const QString& name, int value)
+{
+    setValue(name, QVariant::fromValue<int>(value));
+    return *this;
+}
+
+SqlStatement& SqlStatement::bind(const QString& name, double value)
+{
+    setValue(name, QVariant::fromValue<double>(value));
+    return *this;
+}
+
+SqlStatement& SqlStatement::bind(const QString& name, const QString& value)
+{
+    // A null QString would be stored as NULL; the program stores empty texts.
+    setValue(name, QVariant(value.isNull() ? u""_s : value));
+    return *this;
+}
+
+SqlStatement& SqlStatement::bindNull(const QString& name, QMetaType::Type type)
+{
+    setValue(name, QVariant(QMetaType(type)));
+    return *this;
+}
+
+QSet<QString> SqlStatement::placeholders(const QString& text)
+{
+    QSet<QString> names;
+    scanPlaceholders(text, [&](qsizetype start, qsizetype length) {
+        names.insert(text.mid(start, length));
+    });
     return names;
+}
+
+void SqlStatement::refuseMismatch() const
+{
+    QStringList missing;
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        if (!m_isBound[size_t(i)])
+            missing << m_names.at(i);
+    }
+    if (missing.isEmpty() && m_unknown.isEmpty())
+        return;
+    QStringList extra = m_unknown;
+    missing.sort();
+    extra.sort();
+    throw DbError(u"parameters do not match the statement (unbound: %1; unknown: %2): %3"_s
+                      .arg(missing.join(u", "_s), extra.join(u", "_s), m_text));
 }
 
 SqlStatement& SqlStatement::exec()
 {
-    const QSet<QString> expected = placeholders(m_text);
-    const QList<QString> boundKeys = m_bound.keys();
-    const QSet<QString> bound(boundKeys.begin(), boundKeys.end());
-    if (expected != bound) {
-        QStringList missing = QStringList(expected.begin(), expected.end());
-        QStringList extra;
-        for (const QString& b : bound) {
-            missing.removeAll(b);
-            if (!expected.contains(b))
-                extra << b;
-        }
-        missing.sort();
-        extra.sort();
-        throw DbError(u"parameters do not match the statement (unbound: %1; unknown: %2): %3"_s
-                          .arg(missing.join(u", "_s), extra.join(u", "_s), m_text));
-    }
-    if (expected.isEmpty()) {
+    refuseMismatch();
+    if (m_names.isEmpty()) {
         // Nothing to bind: run it directly, as PostgreSQL cannot prepare DDL.
         if (!m_query.exec(m_text))
             throw DbError(m_query.lastError());
     } else {
-        // Prepared once: a statement run again for many rows only rebinds.
         if (!m_prepared) {
-            if (!m_query.prepare(m_text))
+            if (!m_query.prepare(m_positional))
                 throw DbError(m_query.lastError());
             m_prepared = true;
         }
-        for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
-            m_query.bindValue(it.key(), it.value());
+        for (size_t i = 0; i < m_uses.size(); ++i)
+            m_query.bindValue(int(i), m_values.at(m_uses[i]));
         if (!m_query.exec())
             throw DbError(m_query.lastError());
     }
-    m_record = m_query.record();
-    m_columns.clear();
     return *this;
 }
 
@@ -127,7 +168,8 @@ int SqlStatement::columnIndex(const QString& column) const
     auto it = m_columns.constFind(column);
     if (it != m_columns.cend())
         return it.value();
-    const int index = m_record.indexOf(column); // case-insensitive: PostgreSQL folds to lower case
+    // The columns of a statement stay the same from one exec to the next.
+    const int index = m_query.record().indexOf(column); // case-insensitive: PostgreSQL folds to lower case
     if (index < 0)
         throw DbError(u"no column %1 in the result of: %2"_s.arg(column, m_text));
     m_columns.insert(column, index);

@@ -6,13 +6,18 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <vector>
 
 namespace tavo {
 
 // Runs one statement with named parameters. Every value is bound with the type
 // the schema gives it; exec() refuses a statement whose bound names are not
 // exactly its placeholders and throws DbError with the driver's text on failure.
+// The placeholders are read once, when the statement is made; the statement is
+// prepared at its first exec and every later exec only passes the values by
+// position, so one statement run for many rows costs little per row.
 class SqlStatement
 {
 public:
@@ -42,11 +47,17 @@ public:
 
 private:
     int columnIndex(const QString& column) const;
+    void setValue(const QString& name, QVariant value);
+    void refuseMismatch() const;
 
     QSqlQuery m_query;
     QString m_text;
-    QHash<QString, QVariant> m_bound;
-    QSqlRecord m_record;
+    QString m_positional;       // the text with every placeholder replaced by "?"
+    QStringList m_names;        // the distinct placeholders, in order of appearance
+    std::vector<int> m_uses;    // for each "?", its index in m_names
+    QVariantList m_values;      // by index in m_names
+    std::vector<bool> m_isBound;
+    QStringList m_unknown;      // names bound that the statement does not hold
     bool m_prepared = false;
     mutable QHash<QString, int> m_columns;
 };

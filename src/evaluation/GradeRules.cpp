@@ -40,14 +40,26 @@ GradeFactors loadGradeFactors(const QSqlDatabase& db, int facilityId)
     return factors;
 }
 
+QString evaluationTypeName(int number)
+{
+    switch (number) {
+    case 1:
+        return u"국부결함"_s;
+    case 2:
+        return u"중요결함"_s;
+    case 3:
+        return u"일반손상"_s;
+    default:
+        return {};
+    }
+}
+
 int evaluationTypeNumber(const QString& evalType)
 {
-    if (evalType == u"국부결함"_s)
-        return 1;
-    if (evalType == u"중요결함"_s)
-        return 2;
-    if (evalType == u"일반손상"_s)
-        return 3;
+    for (int n = 1; n <= 3; ++n) {
+        if (evalType == evaluationTypeName(n))
+            return n;
+    }
     return 0;
 }
 

@@ -20,6 +20,8 @@ GradeFactors loadGradeFactors(const QSqlDatabase& db, int facilityId);
 
 // 1..3 for the three evaluation type texts (compared exactly), 0 otherwise.
 int evaluationTypeNumber(const QString& evalType);
+// The text of evaluation type 1..3; empty for any other number.
+QString evaluationTypeName(int number);
 
 // Score and factor of an item as generation looks them up: the grade is
 // upper-cased first; an unknown type or grade gives 0.

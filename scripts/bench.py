@@ -1,0 +1,269 @@
+#!/usr/bin/python3
+"""Benchmarks of whole processes, each against its floor in the same command.
+
+    scripts/bench.py batch   [--sizes 1000,10000,30000] [--runs 5]
+    scripts/bench.py cli     [--runs 21]
+    scripts/bench.py report  [--runs 5]
+    scripts/bench.py window  [--runs 11]   (runs under xvfb-run itself)
+    scripts/bench.py all
+
+Runs alternate between the program and its floor and the medians are
+compared, so a machine busy with other work slows both alike. Wall time and
+CPU time (user + system of the child) are printed. Nothing here is a test:
+CI times nothing. Needs a build in build/ and Debian's sqlite3 and
+poppler-utils; the window benchmark needs xvfb.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BIN = os.path.join(ROOT, "build", "bin")
+CLI = os.path.join(BIN, "tavo-cli")
+
+
+def run_timed(argv, cwd=None, stdout=subprocess.DEVNULL):
+    """Wall and CPU seconds of one process, which must succeed."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    if proc.returncode != 0:
+        sys.exit(f"failed ({proc.returncode}): {' '.join(argv)}\n{err}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def cli(*args, cwd=None):
+    """Runs tavo-cli untimed and returns its stdout."""
+    done = subprocess.run([CLI, *args], cwd=cwd, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"tavo-cli {' '.join(args)} failed: {done.stderr}")
+    return done.stdout.strip()
+
+
+def sqlite(db, sql):
+    done = subprocess.run(["sqlite3", db, sql], capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"sqlite3 failed: {done.stderr}")
+    return done.stdout.strip()
+
+
+class Pair:
+    """Alternating runs of the program and its floor; medians of both."""
+
+    def __init__(self):
+        self.program = []
+        self.floor = []
+
+    def add(self, program, floor):
+        self.program.append(program)
+        self.floor.append(floor)
+
+    @staticmethod
+    def median(samples, i):
+        return statistics.median(s[i] for s in samples)
+
+    def line(self, name):
+        pw, pc = self.median(self.program, 0), self.median(self.program, 1)
+        fw, fc = self.median(self.floor, 0), self.median(self.floor, 1)
+        return (f"{name:<34} {pw:8.3f}s {pc:7.3f}s   {fw:8.3f}s {fc:7.3f}s   "
+                f"{pw / fw:6.2f}x {pc / max(fc, 1e-6):6.2f}x")
+
+    def wall(self):
+        return self.median(self.program, 0)
+
+
+HEADER = (f"{'':<34} {'program':>9} {'cpu':>8}   {'floor':>9} {'cpu':>8}   "
+          f"{'wall':>7} {'cpu':>7}")
+
+
+def make_demo(folder, members):
+    """A database holding one demonstration dam; returns (path, facility, later inspection)."""
+    db = os.path.join(folder, f"demo-{members}.db")
+    cli("init-db", "--db", db)
+    args = ["demo", "--db", db]
+    if members:
+        args += ["--members", str(members)]
+    facility = int(cli(*args))
+    insp = int(sqlite(db, f"SELECT MAX(INSP_TIME_ID) FROM INSP_TIMES WHERE FCLT_ID = {facility}"))
+    return db, facility, insp
+
+
+# The floor of the step-2 batch: the same grouping feeding one INSERT ... SELECT.
+STEP2_FLOOR = """INSERT INTO DAM_EVAL_DEFECT (INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME,
+ EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE, TABLE_NO, MANUAL_FLAG, SORT_ORDER)
+SELECT dl.DRAWING_ID, {insp}, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE, MAX(dl.EVAL_DEGREE), 0, 0, 0,
+ '1-' || dis.INDV_SECTION_NAME || '-' || dis.INDV_SECTION_ID, 0, 0
+FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,
+ DEFECT_LIST dl, DEFECT_TYPE dt
+WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID
+ AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID AND dis.INDV_SECTION_ID = dl.DRAWING_ID
+ AND dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID AND dl.DEFECT_TYPE_ID > 6 AND dcf.FCLT_ID = {facility}
+ AND (dl.INSP_TIME_ID = {insp} OR (dl.INSP_TIME_ID < {insp} AND dl.FIXED_COMPLETE = 'N'))
+GROUP BY dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE, dis.INDV_SECTION_NAME,
+ dis.INDV_SECTION_ID;"""
+
+
+def bench_batch(args, folder):
+    print("step-2 batch: tavo-cli batch --step 2 against one INSERT ... SELECT ... GROUP BY "
+          "in the sqlite3 shell;\nthe database is copied outside the timing. Target: at most 1.3x.")
+    print(HEADER)
+    walls = {}
+    for members in args.sizes:
+        db, facility, insp = make_demo(folder, members)
+        work = os.path.join(folder, "work.db")
+        pair = Pair()
+        for _ in range(args.runs):
+            shutil.copyfile(db, work)
+            program = run_timed([CLI, "batch", "--db", work, "--facility", str(facility),
+                                 "--insp", str(insp), "--step", "2"])
+            generated = sqlite(work, "SELECT COUNT(*) FROM DAM_EVAL_DEFECT")
+            shutil.copyfile(db, work)
+            floor = run_timed(["sqlite3", work, STEP2_FLOOR.format(facility=facility, insp=insp)])
+            if sqlite(work, "SELECT COUNT(*) FROM DAM_EVAL_DEFECT") != generated:
+                sys.exit("the floor wrote another number of rows than the batch")
+            pair.add(program, floor)
+        print(pair.line(f"{members:,} members ({generated} rows)"))
+        walls[members] = pair.wall()
+        os.remove(db)
+    sizes = sorted(walls)
+    for small, large in zip(sizes, sizes[1:]):
+        print(f"growth {small:,} -> {large:,} members: {walls[large] / walls[small]:.2f} "
+              f"(linear: {large / small:.1f})")
+
+
+def bench_cli(args, folder):
+    print("fixed cost of tavo-cli commands that draw nothing, against "
+          "sqlite3 :memory: 'select 1'. Target: at most 3x.")
+    print(HEADER)
+    db, facility, insp = make_demo(folder, 0)
+    batched = os.path.join(folder, "batched.db")
+    shutil.copyfile(db, batched)
+    cli("batch", "--db", batched, "--facility", str(facility), "--insp", str(insp), "--step", "2")
+    member = sqlite(batched, f"SELECT MIN(INDV_SECTION_ID) FROM DAM_INDV_SECTION WHERE FCLT_ID = {facility}")
+    work = os.path.join(folder, "work.db")
+    fresh = os.path.join(folder, "fresh.db")
+    xlsx = os.path.join(folder, "out.xlsx")
+    commands = {
+        "--help": ([CLI, "--help"], None),
+        "init-db": ([CLI, "init-db", "--db", fresh], lambda: os.path.exists(fresh) and os.remove(fresh)),
+        "batch --step 2 (small dam)": ([CLI, "batch", "--db", work, "--facility", str(facility),
+                                        "--insp", str(insp), "--step", "2"],
+                                       lambda: shutil.copyfile(db, work)),
+        "recalc --step 2 (one member)": ([CLI, "recalc", "--db", work, "--facility", str(facility),
+                                          "--insp", str(insp), "--step", "2", "--node", member],
+                                         lambda: shutil.copyfile(batched, work)),
+        "export (small dam)": ([CLI, "export", "--db", batched, "--facility", str(facility),
+                                "--insp", str(insp), "--out", xlsx], None),
+    }
+    floor_cmd = ["sqlite3", ":memory:", "select 1"]
+    for name, (argv, prepare) in commands.items():
+        pair = Pair()
+        for _ in range(args.runs):
+            if prepare:
+                prepare()
+            program = run_timed(argv)
+            pair.add(program, run_timed(floor_cmd))
+        print(pair.line(name))
+
+
+def pdf_pages(path):
+    info = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+    for line in info.splitlines():
+        if line.startswith("Pages:"):
+            return int(line.split()[1])
+    sys.exit(f"pdfinfo cannot read {path}")
+
+
+def complex_member_db(folder, members):
+    """A dam whose first complex member holds `members` individual members,
+    with steps 2 and 3 generated; returns (path, facility, insp, complex member)."""
+    db, facility, insp = make_demo(folder, members)
+    first = sqlite(db, f"SELECT MIN(CMPX_SECTION_ID) FROM DAM_CMPX_SECTION WHERE FCLT_ID = {facility}")
+    sqlite(db, f"UPDATE DAM_INDV_SECTION SET CMPX_SECTION_ID = {first} WHERE FCLT_ID = {facility} "
+               f"AND CMPX_SECTION_ID IN (SELECT CMPX_SECTION_ID FROM DAM_CMPX_SECTION "
+               f"WHERE INDV_FCLT_ID = (SELECT INDV_FCLT_ID FROM DAM_CMPX_SECTION "
+               f"WHERE CMPX_SECTION_ID = {first}))")
+    for step in ("2", "3"):
+        cli("batch", "--db", db, "--facility", str(facility), "--insp", str(insp), "--step", step)
+    count = sqlite(db, f"SELECT COUNT(*) FROM DAM_INDV_SECTION WHERE CMPX_SECTION_ID = {first}")
+    return db, facility, insp, first, int(count)
+
+
+def bench_report(args, folder):
+    print("step-3 report of one complex member (tavo-cli report, whole process): "
+          "cost and size a page.\nTarget: within 1.2x from the small to the large member.")
+    rows = []
+    for members in (250, 2500):
+        db, facility, insp, node, count = complex_member_db(folder, members)
+        rows.append((db, facility, insp, node, count))
+    samples = [[], []]
+    sizes = [0, 0]
+    pages = [0, 0]
+    for _ in range(args.runs):
+        for i, (db, facility, insp, node, _) in enumerate(rows):
+            pdf = os.path.join(folder, f"report-{i}.pdf")
+            samples[i].append(run_timed([CLI, "report", "--db", db, "--facility", str(facility),
+                                         "--insp", str(insp), "--level", "2", "--node", str(node),
+                                         "--out", pdf]))
+            sizes[i] = os.path.getsize(pdf)
+            pages[i] = pdf_pages(pdf)
+    per_page = []
+    for i, (_, _, _, _, count) in enumerate(rows):
+        wall = statistics.median(s[0] for s in samples[i])
+        cpu = statistics.median(s[1] for s in samples[i])
+        per_page.append((wall / pages[i], cpu / pages[i], sizes[i] / pages[i]))
+        print(f"{count:5} members: {pages[i]:3} pages, {wall:6.3f}s ({cpu:6.3f}s cpu), "
+              f"{1000 * wall / pages[i]:6.1f} ms a page ({1000 * cpu / pages[i]:5.1f} ms cpu), "
+              f"{sizes[i] / pages[i] / 1024:5.1f} KB a page")
+    small, large = per_page
+    print(f"large / small a page: {large[0] / small[0]:.2f}x wall, {large[1] / small[1]:.2f}x cpu, "
+          f"{large[2] / small[2]:.2f}x size")
+
+
+def bench_window(args, folder):
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                               sys.executable, *sys.argv])
+    watcher = os.path.join(BIN, "bench_startwindow")
+    if not os.path.exists(watcher):
+        sys.exit("build the target bench_startwindow first")
+    db_dir = os.path.join(folder, "Dbase")
+    os.makedirs(db_dir)
+    cli("init-db", "--db", os.path.join(db_dir, "TAVODB.db"))
+    subprocess.run([watcher, "--runs", str(args.runs), "--cwd", folder,
+                    os.path.join(BIN, "tavo"), os.path.join(BIN, "bench_barewindow")], check=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("what", choices=["batch", "cli", "report", "window", "all"])
+    parser.add_argument("--sizes", default="1000,10000,30000",
+                        help="members of the batch benchmark, comma-separated")
+    parser.add_argument("--runs", type=int, default=0, help="runs of each side")
+    args = parser.parse_args()
+    args.sizes = [int(s) for s in args.sizes.split(",")]
+    default_runs = {"batch": 5, "cli": 21, "report": 5, "window": 11}
+    benches = {"batch": bench_batch, "cli": bench_cli, "report": bench_report,
+               "window": bench_window}
+    chosen = list(benches) if args.what == "all" else [args.what]
+    for name in chosen:
+        with tempfile.TemporaryDirectory(prefix="tavo-bench-") as folder:
+            run_args = argparse.Namespace(**vars(args))
+            run_args.runs = args.runs or default_runs[name]
+            benches[name](run_args, folder)
+        print()
+
+
+if __name__ == "__main__":
+    main()
