@@ -219,6 +219,29 @@ private slots:
         QCOMPARE(q.intValue(u"N"_s), 2);
     }
 
+    // One prepared statement, run once per row, takes each run's values; a
+    // name used twice gets its value in both places.
+    void statementRunsAgainWithNewValues()
+    {
+        SqlStatement insert(db(), u"INSERT INTO INSP_TIMES (INSP_TIME_ID, FCLT_ID, INSP_TIME_NAME, INSP_TYPE_NAME) "
+                                  "VALUES (:T, :F, :N, :N)"_s);
+        for (int t = 1; t <= 3; ++t)
+            insert.bind(u":T"_s, t).bind(u":F"_s, 10 * t).bind(u":N"_s, u"점검 %1"_s.arg(t)).exec();
+        SqlStatement q(db(), u"SELECT INSP_TIME_ID, FCLT_ID, INSP_TIME_NAME, INSP_TYPE_NAME FROM INSP_TIMES "
+                             "WHERE INSP_TIME_ID >= :LOW ORDER BY INSP_TIME_ID"_s);
+        for (int low : {1, 3}) {
+            q.bind(u":LOW"_s, low).exec();
+            for (int t = low; t <= 3; ++t) {
+                QVERIFY(q.next());
+                QCOMPARE(q.intValue(u"INSP_TIME_ID"_s), t);
+                QCOMPARE(q.intValue(u"FCLT_ID"_s), 10 * t);
+                QCOMPARE(q.textValue(u"INSP_TIME_NAME"_s), u"점검 %1"_s.arg(t));
+                QCOMPARE(q.textValue(u"INSP_TYPE_NAME"_s), u"점검 %1"_s.arg(t));
+            }
+            QVERIFY(!q.next());
+        }
+    }
+
     void placeholdersIgnoreQuotesAndCasts()
     {
         const auto names = SqlStatement::placeholders(

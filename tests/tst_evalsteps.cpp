@@ -239,6 +239,73 @@ private slots:
         QCOMPARE(tavo::sourceTableNumbers(db(), 3, m_dam.member1, 0), tavo::tableNumber(1, u"블록1"_s, m_dam.member1));
     }
 
+    // The database writes the items; every value must be the one the
+    // program's own rule gives, to the last bit of each double.
+    void generatedItemsFollowTheGradeFactorRule_data()
+    {
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<QVariant>("evalType");
+        QTest::addColumn<QVariant>("degree");
+        QTest::newRow("local defect, upper-case degree") << u"균열"_s << QVariant(u"국부결함"_s) << QVariant(u"B"_s);
+        QTest::newRow("general damage, lower-case degree") << u"누수"_s << QVariant(u"일반손상"_s) << QVariant(u"e"_s);
+        QTest::newRow("major defect") << u"파손"_s << QVariant(u"중요결함"_s) << QVariant(u"c"_s);
+        QTest::newRow("unknown degree") << u"균열"_s << QVariant(u"국부결함"_s) << QVariant(u"f"_s);
+        QTest::newRow("degree with a blank") << u"균열"_s << QVariant(u"국부결함"_s) << QVariant(u"a "_s);
+        QTest::newRow("no degree") << u"균열"_s << QVariant(u"국부결함"_s) << QVariant();
+        QTest::newRow("unknown type") << u"파손"_s << QVariant(u"기타"_s) << QVariant(u"a"_s);
+        QTest::newRow("type with a blank") << u"파손"_s << QVariant(u"중요결함 "_s) << QVariant(u"a"_s);
+        QTest::newRow("no type") << u"파손"_s << QVariant() << QVariant(u"a"_s);
+    }
+    void generatedItemsFollowTheGradeFactorRule()
+    {
+        QFETCH(QString, typeName);
+        QFETCH(QVariant, evalType);
+        QFETCH(QVariant, degree);
+        SqlStatement(db(), u"INSERT INTO DEFECT_TYPE (DEFECT_TYPE_ID, DEFECT_TYPE_NAME, DEFECT_TYPE_UNIT, DEFECT_EVAL_TYPE) VALUES (9, '파손', 'm', '중요결함')"_s).exec();
+        SqlStatement setType(db(), u"UPDATE DEFECT_TYPE SET DEFECT_EVAL_TYPE = :E WHERE DEFECT_TYPE_NAME = :N"_s);
+        setType.bind(u":N"_s, typeName);
+        if (evalType.isNull())
+            setType.bindNull(u":E"_s, QMetaType::QString);
+        else
+            setType.bind(u":E"_s, evalType.toString());
+        setType.exec();
+        const int typeId = typeName == u"균열"_s ? 7 : typeName == u"누수"_s ? 8 : 9;
+        insertDefect(db(), u"1"_s, typeId, u"x"_s, 0, m_dam.member1);
+        SqlStatement setDegree(db(), u"UPDATE DEFECT_LIST SET EVAL_DEGREE = :D"_s);
+        if (degree.isNull())
+            setDegree.bindNull(u":D"_s, QMetaType::QString);
+        else
+            setDegree.bind(u":D"_s, degree.toString());
+        setDegree.exec();
+
+        // Factors whose products are not the decimal products.
+        tavo::GradeFactors factors;
+        for (int n = 0; n < 3; ++n) {
+            for (int g = 0; g < 5; ++g) {
+                factors.score[n][g] = 0.1 * (g + 1) + n;
+                factors.factor[n][g] = 1.1 + 0.7 * n + 0.3 * g;
+            }
+        }
+        tavo::generateStep2(db(), m_dam.facility, 0, factors);
+
+        const QString type = evalType.toString();
+        const QString grade = degree.toString();
+        const double m = tavo::evaluationScore(factors, type, grade);
+        const double f = tavo::influenceFactor(factors, type, grade);
+        SqlStatement q(db(), u"SELECT DEFECT_TYPE_NAME, EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE FROM DAM_EVAL_DEFECT"_s);
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.textValue(u"DEFECT_TYPE_NAME"_s), typeName);
+        QVERIFY(!q.isNull(u"EVAL_TYPE"_s) && !q.isNull(u"EVAL_GRADE"_s));
+        QCOMPARE(q.textValue(u"EVAL_TYPE"_s), type);
+        QCOMPARE(q.textValue(u"EVAL_GRADE"_s), grade);
+        QVERIFY2(q.realValue(u"EVAL_INDEX"_s) == m, qPrintable(q.textValue(u"EVAL_INDEX"_s)));
+        QVERIFY2(q.realValue(u"ADJUST_CFNT"_s) == f, qPrintable(q.textValue(u"ADJUST_CFNT"_s)));
+        QVERIFY2(q.realValue(u"EVAL_CAL_VALUE"_s) == m * f,
+                 qPrintable(u"%1 != %2"_s.arg(q.realValue(u"EVAL_CAL_VALUE"_s), 0, 'g', 17).arg(m * f, 0, 'g', 17)));
+        QVERIFY(!q.next());
+    }
+
     void editedFactorSurvivesAndRegenerationRestores()
     {
         insertDefect(db(), u"1"_s, 7, u"d"_s, 0, m_dam.member1);
