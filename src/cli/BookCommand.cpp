@@ -53,7 +53,8 @@ void addBookCommand(std::vector<Command>& list)
                     u"writes the inspection report book: cover, contents and every evaluation "
                     "table of the facility as one PDF file"_s,
                     {{u"db"_s, u"facility"_s, u"insp"_s, u"out"_s}, {u"server"_s}},
-                    book});
+                    book,
+                    /*drawsPages=*/true});
 }
 
 } // namespace tavo::cli
