@@ -192,7 +192,10 @@ public:
         worksheet_set_paper(m_sheet, 9); // A4
         worksheet_set_portrait(m_sheet);
         worksheet_set_margins(m_sheet, 0.4, 0.4, 0.5, 0.5);
-        worksheet_set_print_scale(m_sheet, 100);
+        // Fit to the page width: spreadsheet programs measure column widths by
+        // their own fonts. Shrinking only lets more rows on a page, so the
+        // export's page breaks (reckoned at 100%) still keep tables whole.
+        worksheet_fit_to_pages(m_sheet, 1, 0);
         worksheet_repeat_rows(m_sheet, lxw_row_t(headingFirst), lxw_row_t(headingLast));
         worksheet_set_column(m_sheet, 0, 0, 2, nullptr);
         for (int row = 0; row < blockRows; ++row)
