@@ -1,5 +1,6 @@
 #include "reference/DefectTypeForm.h"
 
+#include "common/CatalogueListUi.h"
 #include "common/DefectTypeGridUi.h"
 #include "common/GridWidget.h"
 #include "common/Messages.h"
@@ -7,11 +8,7 @@
 #include "reference/DefectTypeNewForm.h"
 #include "reference/DefectTypes.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QTableView>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using tavo::GridColumn;
@@ -24,12 +21,6 @@ TDefectTypeForm::TDefectTypeForm(const QSqlDatabase& db, QWidget* parent)
     setWindowTitle(u"손상 타입"_s);
     setFixedSize(539, 311);
 
-    auto* panel = new QFrame(this);
-    panel->setObjectName(u"pnlDefectTypes"_s);
-    panel->setFrameShape(QFrame::StyledPanel);
-
-    m_grid = new GridWidget(panel);
-    m_grid->setObjectName(u"ngDefectType"_s);
     GridColumn mark{.caption = u"선택"_s, .kind = tavo::ColumnKind::Check, .width = 40};
     mark.alignment = Qt::AlignCenter;
     GridColumn name{.caption = u"손상명"_s, .width = 178};
@@ -39,44 +30,19 @@ TDefectTypeForm::TDefectTypeForm(const QSqlDatabase& db, QWidget* parent)
     evalType.caption = u"평가유형"_s;
     GridColumn id = unit;
     id.caption = u"DEFECT_TYPE_ID"_s;
-    m_grid->setColumns({mark, name, unit, evalType, id});
+    const tavo::CatalogueList list = tavo::buildCatalogueList(
+        *this,
+        {.panel = u"pnlDefectTypes"_s,
+         .grid = u"ngDefectType"_s,
+         .newCaption = u"새 손상(&N)"_s,
+         .editCaption = u"수 정(&E)"_s,
+         .deleteCaption = u"삭 제(&D)"_s},
+        {mark, name, unit, evalType, id}, ColMark);
+    m_grid = list.grid;
     m_grid->setRowSelection(true);
-    m_grid->setMarkColumn(ColMark, GridWidget::MarkMode::Toggle);
-    m_grid->view()->setShowGrid(true);
-
-    auto button = [](const QString& caption, const QString& name, QWidget* parent) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton* add = button(u"새 손상(&N)"_s, u"btnNew"_s, panel);
-    QPushButton* edit = button(u"수 정(&E)"_s, u"btnEdit"_s, panel);
-    QPushButton* remove = button(u"삭 제(&D)"_s, u"btnDelete"_s, panel);
-    QPushButton* ok = button(u"확 인(&O)"_s, u"btnOK"_s, this);
-    QPushButton* cancel = button(u"취 소(&C)"_s, u"btnCancel"_s, this);
-    connect(add, &QPushButton::clicked, this, &TDefectTypeForm::newDefectType);
-    connect(edit, &QPushButton::clicked, this, &TDefectTypeForm::editDefectType);
-    connect(remove, &QPushButton::clicked, this, &TDefectTypeForm::deleteDefectType);
-    connect(ok, &QPushButton::clicked, this, &TDefectTypeForm::accept);
-    connect(cancel, &QPushButton::clicked, this, &TDefectTypeForm::reject);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(add);
-    side->addWidget(edit);
-    side->addWidget(remove);
-    side->addStretch();
-    auto* panelLayout = new QHBoxLayout(panel);
-    panelLayout->addWidget(m_grid, 1);
-    panelLayout->addLayout(side);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(panel, 1);
-    layout->addLayout(buttons);
+    connect(list.add, &QPushButton::clicked, this, &TDefectTypeForm::newDefectType);
+    connect(list.edit, &QPushButton::clicked, this, &TDefectTypeForm::editDefectType);
+    connect(list.remove, &QPushButton::clicked, this, &TDefectTypeForm::deleteDefectType);
 
     reload();
 }

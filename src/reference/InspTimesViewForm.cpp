@@ -1,5 +1,6 @@
 #include "reference/InspTimesViewForm.h"
 
+#include "common/CatalogueListUi.h"
 #include "common/CommonUtils.h"
 #include "common/GridWidget.h"
 #include "common/Messages.h"
@@ -7,11 +8,8 @@
 #include "reference/InspTimes.h"
 #include "reference/InspTimesNewForm.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using tavo::GridColumn;
@@ -25,12 +23,6 @@ TInspectionTimesViewForm::TInspectionTimesViewForm(const QSqlDatabase& db, int f
     setWindowTitle(u"점검차수"_s);
     resize(581, 318);
 
-    auto* panel = new QFrame(this);
-    panel->setObjectName(u"pnlInspTimes"_s);
-    panel->setFrameShape(QFrame::StyledPanel);
-
-    m_grid = new GridWidget(panel);
-    m_grid->setObjectName(u"ngInspTimes"_s);
     GridColumn mark{.caption = u"선택"_s, .kind = tavo::ColumnKind::Check, .width = 30};
     mark.alignment = Qt::AlignCenter;
     GridColumn name{.caption = u"점검차수명"_s, .width = 162};
@@ -42,45 +34,21 @@ TInspectionTimesViewForm::TInspectionTimesViewForm(const QSqlDatabase& db, int f
     end.caption = u"종료일"_s;
     GridColumn id{.kind = tavo::ColumnKind::Number};
     id.hidden = true;
-    m_grid->setColumns({mark, name, type, start, end, id});
-    m_grid->setMarkColumn(ColMark, GridWidget::MarkMode::Toggle);
+    const tavo::CatalogueList list = tavo::buildCatalogueList(
+        *this,
+        {.panel = u"pnlInspTimes"_s,
+         .grid = u"ngInspTimes"_s,
+         .newCaption = u"등  록(&N)"_s,
+         .editCaption = u"수  정(&E)"_s,
+         .deleteCaption = u"삭  제(&D)"_s},
+        {mark, name, type, start, end, id}, ColMark);
+    m_grid = list.grid;
     // The check box is the only mark; no selection is painted.
-    m_grid->view()->setShowGrid(true);
     m_grid->view()->setSelectionMode(QAbstractItemView::NoSelection);
-
-    auto button = [](const QString& caption, const QString& name, QWidget* parent) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton* add = button(u"등  록(&N)"_s, u"btnNew"_s, panel);
-    QPushButton* edit = button(u"수  정(&E)"_s, u"btnEdit"_s, panel);
-    QPushButton* remove = button(u"삭  제(&D)"_s, u"btnDelete"_s, panel);
-    QPushButton* ok = button(u"확 인(&O)"_s, u"btnOK"_s, this);
-    QPushButton* cancel = button(u"취 소(&C)"_s, u"btnCancel"_s, this);
-    connect(add, &QPushButton::clicked, this, &TInspectionTimesViewForm::newInspectionTime);
-    connect(edit, &QPushButton::clicked, this, &TInspectionTimesViewForm::editInspectionTime);
-    connect(remove, &QPushButton::clicked, this, &TInspectionTimesViewForm::deleteInspectionTime);
-    connect(ok, &QPushButton::clicked, this, &TInspectionTimesViewForm::accept);
-    connect(cancel, &QPushButton::clicked, this, &TInspectionTimesViewForm::reject);
-
-    auto* side = new QVBoxLayout;
-    side->addWidget(add);
-    side->addWidget(edit);
-    side->addWidget(remove);
-    side->addStretch();
-    auto* panelLayout = new QHBoxLayout(panel);
-    panelLayout->addWidget(m_grid, 1);
-    panelLayout->addLayout(side);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(panel, 1);
-    layout->addLayout(buttons);
+    connect(list.add, &QPushButton::clicked, this, &TInspectionTimesViewForm::newInspectionTime);
+    connect(list.edit, &QPushButton::clicked, this, &TInspectionTimesViewForm::editInspectionTime);
+    connect(list.remove, &QPushButton::clicked, this,
+            &TInspectionTimesViewForm::deleteInspectionTime);
 
     reload();
 }
