@@ -1,54 +1,25 @@
 #include "evaluation/Step5PageWidget.h"
 
 #include "common/GridWidget.h"
-#include "common/Messages.h"
-#include "db/DbError.h"
 #include "evaluation/DecidingRow.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace tavo {
 
-namespace {
-
-QLabel* captionPanel(const QString& caption, int width)
+Step5PageWidget::Step5PageWidget(QWidget* parent)
+    : WeightedMeanPageWidget(
+          {.step = 5,
+           .nameCaption = u"복합시설명"_s,
+           .sourceCaption = u"4단계 표번호"_s,
+           .buttons = {{.caption = u"저장"_s, .objectName = u"btn_Save_5"_s},
+                       {.caption = u"추가"_s, .objectName = u"btn_Add_5"_s},
+                       {.caption = u"삭제"_s, .objectName = u"btn_Delete_5"_s}},
+           .indexCaption = u"  1. 복합시설 평가지수 (E5) = SUM(Ec * A * W) / SUM(A * W) ="_s,
+           .gradeCaption = u"  2. 복합시설 종합평가등급 ="_s},
+          parent)
 {
-    auto* label = new QLabel(caption);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Raised);
-    label->setFixedWidth(width);
-    return label;
-}
-
-} // namespace
-
-Step5PageWidget::Step5PageWidget(QWidget* parent) : EvalStepPage(parent)
-{
-    using namespace Step5Column;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(buildHeader(u"복합시설명"_s, u"4단계 표번호"_s));
-
-    auto* toolbar = new QHBoxLayout;
-    auto* saveButton = makeToolButton(this, u"저장"_s);
-    saveButton->setObjectName(u"btn_Save_5"_s);
-    auto* add = makeToolButton(this, u"추가"_s);
-    add->setObjectName(u"btn_Add_5"_s);
-    auto* del = makeToolButton(this, u"삭제"_s);
-    del->setObjectName(u"btn_Delete_5"_s);
-    toolbar->addWidget(saveButton);
-    toolbar->addWidget(add);
-    toolbar->addWidget(del);
-    toolbar->addStretch();
-    layout->addLayout(toolbar);
-
     const QString twoDecimals = u",0.00;-,0.00"_s;
-    m_grid = new GridWidget(this);
-    m_grid->setObjectName(u"ng_EVAL_5"_s);
     GridColumn name{u"개별시설명"_s, ColumnKind::Text};
     name.shaded = true;
     name.footer = u"  (합계)"_s;
@@ -75,118 +46,59 @@ Step5PageWidget::Step5PageWidget(QWidget* parent) : EvalStepPage(parent)
     id.hidden = true;
     GridColumn manual{u"manual_flag"_s, ColumnKind::Number};
     manual.hidden = true;
-    m_grid->setColumns({name, grade, ec, a, w, aw, eaw, id, manual});
-    m_grid->setEditableColumns(step5EditableColumns(0));
-    m_grid->setFooterVisible(true);
-    m_grid->setRowIndicatorVisible(true);
-    layout->addWidget(m_grid, 1);
+    grid()->setColumns({name, grade, ec, a, w, aw, eaw, id, manual});
+    grid()->setEditableColumns(step5EditableColumns(0));
 
-    auto* remarkRow = new QHBoxLayout;
-    remarkRow->addWidget(captionPanel(u"  평가자 의견"_s, 120));
-    m_remark = new QLineEdit(this);
-    m_remark->setObjectName(u"edt_REMARK_5"_s);
-    remarkRow->addWidget(m_remark, 1);
-    layout->addLayout(remarkRow);
-
-    auto* e5Row = new QHBoxLayout;
-    e5Row->addWidget(
-        captionPanel(u"  1. 복합시설 평가지수 (E5) = SUM(Ec * A * W) / SUM(A * W) ="_s, 420));
-    m_intermediate = makeReadOnlyField(this);
-    m_intermediate->setObjectName(u"pnl_RESULT_5_1"_s);
-    m_intermediate->setText(initialIntermediateText());
-    m_e5 = makeReadOnlyField(this);
-    m_e5->setObjectName(u"pnl_RESULT_5_2"_s);
-    m_e5->setText(initialValueText());
-    e5Row->addWidget(m_intermediate, 1);
-    e5Row->addWidget(m_e5, 1);
-    layout->addLayout(e5Row);
-
-    auto* gradeRow = new QHBoxLayout;
-    gradeRow->addWidget(captionPanel(u"  2. 복합시설 종합평가등급 ="_s, 420));
-    m_grade = makeReadOnlyField(this);
-    m_grade->setObjectName(u"pnl_RESULT_5_3"_s);
-    m_grade->setText(initialGradeText());
-    gradeRow->addWidget(m_grade, 1);
-    layout->addLayout(gradeRow);
-
-    connect(m_grid, &GridWidget::cellChanged, this, &Step5PageWidget::onCellChanged);
-    connect(m_grid, &GridWidget::cellSelected, this, [this](int row, int) { onCellSelected(row); });
-    connect(m_grid, &GridWidget::footerClicked, this, [this] { computeResults(); });
-    connect(saveButton, &QToolButton::clicked, this, &EvalStepPage::saveRequested);
-    connect(add, &QToolButton::clicked, this, &Step5PageWidget::addManualRow);
-    connect(del, &QToolButton::clicked, this, &Step5PageWidget::deleteSelectedRow);
-}
-
-void Step5PageWidget::clearTable()
-{
-    m_grid->clear();
+    connect(toolButton(0), &QToolButton::clicked, this, &EvalStepPage::saveRequested);
+    connect(toolButton(1), &QToolButton::clicked, this, &Step5PageWidget::addManualRow);
+    connect(toolButton(2), &QToolButton::clicked, this, &Step5PageWidget::deleteSelectedRow);
 }
 
 Step5Row Step5PageWidget::rowAt(int r) const
 {
     using namespace Step5Column;
+    const GridWidget* g = grid();
     Step5Row row;
-    row.name = m_grid->cellText(r, Name);
-    row.grade = m_grid->cellText(r, Grade);
-    row.ec = m_grid->cellNumber(r, Ec);
-    row.a = m_grid->cellNumber(r, A);
-    row.w = m_grid->cellNumber(r, W);
-    row.aw = m_grid->cellNumber(r, AW);
-    row.eaw = m_grid->cellNumber(r, EAW);
-    row.facilityId = int(m_grid->cellNumber(r, FacilityId));
-    row.manual = int(m_grid->cellNumber(r, Manual));
+    row.name = g->cellText(r, Name);
+    row.grade = g->cellText(r, Grade);
+    row.ec = g->cellNumber(r, Ec);
+    row.a = g->cellNumber(r, A);
+    row.w = g->cellNumber(r, W);
+    row.aw = g->cellNumber(r, AW);
+    row.eaw = g->cellNumber(r, EAW);
+    row.facilityId = int(g->cellNumber(r, FacilityId));
+    row.manual = int(g->cellNumber(r, Manual));
     return row;
 }
 
 Step5Table Step5PageWidget::table() const
 {
-    Step5Table table;
-    for (int r = 0; r < m_grid->rowCount(); ++r)
-        table.rows.push_back(rowAt(r));
-    table.remark = m_remark->text();
-    return table;
+    return readTable<Step5Table>([this](int r) { return rowAt(r); });
 }
 
-void Step5PageWidget::load(EvalSession& session)
+void Step5PageWidget::loadTable(EvalSession& session)
 {
     using namespace Step5Column;
-    m_session = &session;
-    if (!session.node)
-        return clearTable();
     const Step5Table loaded = loadStep5(session.db, session.node->id, session.inspTimeId());
-    m_grid->beginUpdate();
-    m_grid->clear();
-    m_grid->setRowCount(int(loaded.rows.size()));
-    for (int r = 0; r < int(loaded.rows.size()); ++r) {
-        const Step5Row& row = loaded.rows[size_t(r)];
-        m_grid->setCellText(r, Name, row.name);
-        m_grid->setCellText(r, Grade, row.grade);
-        m_grid->setCellNumber(r, Ec, row.ec);
-        m_grid->setCellNumber(r, A, row.a);
-        m_grid->setCellNumber(r, W, row.w);
-        m_grid->setCellNumber(r, AW, row.aw);
-        m_grid->setCellNumber(r, EAW, row.eaw);
-        m_grid->setCellNumber(r, FacilityId, row.facilityId);
-        m_grid->setCellNumber(r, Manual, row.manual);
-    }
-    m_grid->endUpdate();
-    m_remark->setText(loaded.remark);
-    computeResults();
+    GridWidget* g = grid();
+    fillGrid(loaded.rows, [g](int r, const Step5Row& row) {
+        g->setCellText(r, Name, row.name);
+        g->setCellText(r, Grade, row.grade);
+        g->setCellNumber(r, Ec, row.ec);
+        g->setCellNumber(r, A, row.a);
+        g->setCellNumber(r, W, row.w);
+        g->setCellNumber(r, AW, row.aw);
+        g->setCellNumber(r, EAW, row.eaw);
+        g->setCellNumber(r, FacilityId, row.facilityId);
+        g->setCellNumber(r, Manual, row.manual);
+    });
+    remarkField()->setText(loaded.remark);
 }
 
-bool Step5PageWidget::save(EvalSession& session)
+void Step5PageWidget::storeTable(EvalSession& session)
 {
-    m_session = &session;
-    if (!session.node)
-        return true;
-    try {
-        saveStep5(session.db, session.facilityId, *session.node, session.inspTimeId(), table(),
-                  m_e5->text(), m_grade->text());
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-        return false;
-    }
-    return true;
+    saveStep5(session.db, session.facilityId, *session.node, session.inspTimeId(), table(),
+              e5Field()->text(), gradeField()->text());
 }
 
 void Step5PageWidget::addManualRow()
@@ -194,28 +106,28 @@ void Step5PageWidget::addManualRow()
     using namespace Step5Column;
     // The columns stay as they are while the row comes in.
     m_adding = true;
-    const int r = m_grid->addRow();
-    m_grid->setCellNumber(r, Manual, 1);
-    m_grid->setCellNumber(r, FacilityId, -1);
-    m_grid->tintRow(r, Name, EAW);
+    const int r = grid()->addRow();
+    grid()->setCellNumber(r, Manual, 1);
+    grid()->setCellNumber(r, FacilityId, -1);
+    grid()->tintRow(r, Name, EAW);
     m_adding = false;
 }
 
 void Step5PageWidget::deleteSelectedRow()
 {
-    if (!m_session)
+    if (!session())
         return;
     Step5Table current = table();
-    const int row = m_grid->selectedRow();
-    if (deleteStep5Row(m_session->db, m_session->inspTimeId(), current, row))
-        m_grid->removeRow(row);
+    const int row = grid()->selectedRow();
+    if (deleteStep5Row(session()->db, session()->inspTimeId(), current, row))
+        grid()->removeRow(row);
 }
 
 void Step5PageWidget::onCellSelected(int row)
 {
     if (m_adding || row < 0)
         return;
-    m_grid->setEditableColumns(step5EditableColumns(rowAt(row).manual));
+    grid()->setEditableColumns(step5EditableColumns(rowAt(row).manual));
 }
 
 void Step5PageWidget::onCellChanged(int r, int column)
@@ -225,19 +137,15 @@ void Step5PageWidget::onCellChanged(int r, int column)
         return;
     Step5Row row = rowAt(r);
     applyStep5RowValues(row);
-    m_grid->setCellNumber(r, AW, row.aw);
-    m_grid->setCellNumber(r, EAW, row.eaw);
+    grid()->setCellNumber(r, AW, row.aw);
+    grid()->setCellNumber(r, EAW, row.eaw);
     computeResults();
 }
 
 void Step5PageWidget::computeResults()
 {
     const std::vector<Step5Row> rows = table().rows;
-    const WeightedMeanResult result = computeStep5Result(rows);
-    m_grid->setEmphasizedRow(decidingRow(rows), decidingRowToolTip());
-    m_intermediate->setText(result.intermediate);
-    m_e5->setText(result.value);
-    m_grade->setText(result.grade);
+    showResults(computeStep5Result(rows), decidingRow(rows));
 }
 
 } // namespace tavo
