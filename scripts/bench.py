@@ -189,10 +189,7 @@ def complex_member_db(folder, members):
     with steps 2 and 3 generated; returns (path, facility, insp, complex member)."""
     db, facility, insp = make_demo(folder, members)
     first = sqlite(db, f"SELECT MIN(CMPX_SECTION_ID) FROM DAM_CMPX_SECTION WHERE FCLT_ID = {facility}")
-    sqlite(db, f"UPDATE DAM_INDV_SECTION SET CMPX_SECTION_ID = {first} WHERE FCLT_ID = {facility} "
-               f"AND CMPX_SECTION_ID IN (SELECT CMPX_SECTION_ID FROM DAM_CMPX_SECTION "
-               f"WHERE INDV_FCLT_ID = (SELECT INDV_FCLT_ID FROM DAM_CMPX_SECTION "
-               f"WHERE CMPX_SECTION_ID = {first}))")
+    sqlite(db, f"UPDATE DAM_INDV_SECTION SET CMPX_SECTION_ID = {first} WHERE FCLT_ID = {facility}")
     for step in ("2", "3"):
         cli("batch", "--db", db, "--facility", str(facility), "--insp", str(insp), "--step", step)
     count = sqlite(db, f"SELECT COUNT(*) FROM DAM_INDV_SECTION WHERE CMPX_SECTION_ID = {first}")
