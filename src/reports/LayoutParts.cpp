@@ -151,7 +151,7 @@ ReportBand stepColumnHeader(const HeaderBlock& block, const std::vector<Column>&
     band.text(Pad, HeaderSlotFrom, HeaderRow, HeaderRow, ReportAlign::Left, captionFont(),
               fixedText(block.sourceCaption));
     band.text(HeaderSlotFrom, TableNoSplit - Pad, HeaderRow, HeaderRow, ReportAlign::Left,
-              slotFont(), slotText(block.source), TextFit::Wrap);
+              slotFont(), slotText(block.source), TextFit::WrapOnce);
     band.text(TableNoSplit, Right, HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
               slotText(block.tableNo));
     band.vline(TableNoSplit, 0, 2 * HeaderRow);

@@ -260,6 +260,11 @@ public:
 
     double lineHeight(const QFont& font) { return metrics(font).height() / DotsPerMm; }
 
+    QString elided(const QFont& font, const QString& text, double width)
+    {
+        return metrics(font).elidedText(text, Qt::ElideRight, width * DotsPerMm);
+    }
+
     // Breaks text into lines no wider than width millimetres, at blanks where
     // there are any, anywhere else otherwise.
     QStringList wrap(const QFont& font, const QString& text, double width)
@@ -318,49 +323,86 @@ struct PlacedBand
     std::vector<PlacedRule> rules;
 };
 
+// How a band is fitted: the height it may grow to (beyond it wrapped texts
+// take a smaller font, down to smallestPoints), and whether it prints again
+// on a later page, where its WrapOnce texts take one line.
+struct BandFit
+{
+    double maxHeight = 0;
+    bool continued = false;
+    // A text of ten points shrinks until it is below this many points.
+    double smallestPoints = SmallestPoints;
+};
+
+// text on one line no wider than width: cut after a blank where one fits, and
+// "…" in place of the rest.
+QString elided(Measure& measure, const QFont& font, const QString& text, double width)
+{
+    if (measure.width(font, text) <= width)
+        return text;
+    static const QString mark = u"…"_s;
+    for (qsizetype blank = text.lastIndexOf(u' '); blank > 0;
+         blank = text.lastIndexOf(u' ', blank - 1)) {
+        const QString head = text.left(blank).trimmed();
+        if (!head.isEmpty() && measure.width(font, head + u' ' + mark) <= width)
+            return head + u' ' + mark;
+    }
+    return measure.elided(font, text, width);
+}
+
 // The band as it prints for context: its texts read and fitted, its rules
-// decided, grown for wrapped lines up to maxHeight (beyond it wrapped texts
-// take a smaller font instead).
-PlacedBand placeBand(const ReportBand& band, const ReportContext& context, double maxHeight,
+// decided, grown for wrapped lines up to fit.maxHeight.
+PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const BandFit& fit,
                      Measure& measure)
 {
     PlacedBand placed;
-    if (band.beforePrint)
+    // A band printed again was prepared when it first printed.
+    if (band.beforePrint && !fit.continued)
         band.beforePrint(context);
 
     struct Item
     {
         const ReportText* text;
         QString value;
+        bool wraps = false;   // may take further lines
+        bool shrinks = false; // needs more than one line in its own font
     };
     std::vector<Item> items;
     items.reserve(band.texts.size());
     for (const ReportText& text : band.texts) {
         QString value = text.source ? text.source(context) : QString();
-        if (!value.isEmpty())
-            items.push_back({&text, std::move(value)});
+        if (value.isEmpty())
+            continue;
+        const bool wraps = text.fit == TextFit::Wrap ||
+                           (text.fit == TextFit::WrapOnce && !fit.continued);
+        items.push_back({&text, std::move(value), wraps});
     }
 
     // Wrapped texts first: each needs its lines' height; a row of the band
     // (texts ending at the same y) grows by the most one of its texts needs.
+    // When the band is too tall, the texts of more than one line take a
+    // smaller font.
     std::vector<PlacedText> texts(items.size());
     std::vector<std::pair<double, double>> growth; // bottom of a row, extra height
     double scale = 1.0;
     for (int attempt = 0;; ++attempt) {
         growth.clear();
         for (size_t i = 0; i < items.size(); ++i) {
-            const ReportText& text = *items[i].text;
-            if (text.fit != TextFit::Wrap)
+            Item& item = items[i];
+            if (!item.wraps)
                 continue;
+            const ReportText& text = *item.text;
             PlacedText& out = texts[i];
-            out.font = measure.font(text.font, text.font.pointSize * scale);
+            out.font = measure.font(text.font, text.font.pointSize * (item.shrinks ? scale : 1.0));
             out.lineHeight = measure.lineHeight(out.font);
             const double width = text.right - text.left;
-            out.lines = measure.width(out.font, items[i].value) <= width
-                            ? QStringList{items[i].value}
-                            : measure.wrap(out.font, items[i].value, width);
+            out.lines = measure.width(out.font, item.value) <= width
+                            ? QStringList{item.value}
+                            : measure.wrap(out.font, item.value, width);
             if (out.lines.size() == 1 && measure.width(out.font, out.lines.front()) > width)
-                out.lines.front() = items[i].value; // one word wider than the column: shrunk below
+                out.lines.front() = item.value; // one word wider than the column: shrunk below
+            if (attempt == 0)
+                item.shrinks = out.lines.size() > 1;
             const double need = out.lines.size() * out.lineHeight + WrapPad;
             if (out.lines.size() > 1 && need > text.height) {
                 const double bottom = text.top + text.height;
@@ -376,8 +418,8 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, doubl
         double total = band.height;
         for (const auto& g : growth)
             total += g.second;
-        if (total <= maxHeight + Tolerance || growth.empty() ||
-            10 * scale < SmallestPoints || attempt > 40)
+        if (total <= fit.maxHeight + Tolerance || growth.empty() ||
+            10 * scale < fit.smallestPoints || attempt > 40)
             break;
         scale *= 0.9;
     }
@@ -391,17 +433,24 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, doubl
     };
 
     for (size_t i = 0; i < items.size(); ++i) {
-        const ReportText& text = *items[i].text;
+        const Item& item = items[i];
+        const ReportText& text = *item.text;
         PlacedText& out = texts[i];
         out.rect = QRectF(QPointF(text.left, map(text.top)),
                           QPointF(text.right, map(text.top + text.height)));
         out.color = text.font.color;
         out.align = text.align;
-        if (text.fit == TextFit::Wrap && out.lines.size() > 1)
+        if (item.wraps && out.lines.size() > 1)
             continue;
+        const QString& value = item.value;
+        if (text.fit == TextFit::WrapOnce && fit.continued) {
+            out.font = measure.font(text.font, text.font.pointSize);
+            out.lines = QStringList{elided(measure, out.font, value, out.rect.width())};
+            out.lineHeight = measure.lineHeight(out.font);
+            continue;
+        }
         // One line: a smaller font when it is wider than its rectangle.
-        const QString& value = items[i].value;
-        const double points = text.font.pointSize * (text.fit == TextFit::Wrap ? scale : 1.0);
+        const double points = text.font.pointSize * (item.shrinks ? scale : 1.0);
         out.font = measure.font(text.font, points);
         const double width = measure.width(out.font, value);
         if (width > out.rect.width()) {
@@ -419,9 +468,107 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, doubl
                 {QLineF(rule.x1, map(rule.y1), rule.x2, map(rule.y2)), rule.weight});
     }
     placed.height = map(band.height);
-    if (band.afterPrint)
+    if (band.afterPrint && !fit.continued)
         band.afterPrint(context);
     return placed;
+}
+
+bool hasOnceTexts(const ReportBand& band)
+{
+    return std::any_of(band.texts.begin(), band.texts.end(),
+                       [](const ReportText& text) { return text.fit == TextFit::WrapOnce; });
+}
+
+// Where drawText() puts the first line of text.
+double firstLineTop(const PlacedText& text)
+{
+    return text.rect.top() + (text.rect.height() - text.lines.size() * text.lineHeight) / 2;
+}
+
+// The lowest y at most cut where a band can break: between two lines of a
+// text, above a line, or below the part of a rectangle that holds its text.
+double breakPoint(const PlacedBand& band, double cut)
+{
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const PlacedText& text : band.texts) {
+            const double top = firstLineTop(text);
+            const double bottom = top + text.lines.size() * text.lineHeight;
+            if (bottom <= cut + Tolerance || top >= cut - Tolerance)
+                continue;
+            // A text whose lines fit above the cut is centred there.
+            if (bottom - top <= cut - text.rect.top() + Tolerance)
+                continue;
+            const double lines = std::floor((cut - top) / text.lineHeight + Tolerance);
+            const double to = top + std::max(0.0, lines) * text.lineHeight;
+            if (to < cut - Tolerance) {
+                cut = to;
+                moved = true;
+            }
+        }
+    }
+    return cut;
+}
+
+// band cut at y into the part above and the part below, which starts at 0
+// under a copy of the band's top rule; each text stays whole on one side or
+// is divided between its lines.
+std::pair<PlacedBand, PlacedBand> splitBand(const PlacedBand& band, double cut)
+{
+    PlacedBand upper;
+    PlacedBand lower;
+    upper.height = cut;
+    lower.height = band.height - cut;
+    for (const PlacedText& text : band.texts) {
+        const double top = firstLineTop(text);
+        const qsizetype count = text.lines.size();
+        const qsizetype above = std::clamp<qsizetype>(
+            qsizetype(std::floor((cut - top) / text.lineHeight + Tolerance)), 0, count);
+        const auto part = [&](qsizetype from, qsizetype to, double shift) {
+            PlacedText piece = text;
+            piece.lines = text.lines.mid(from, to - from);
+            piece.rect = QRectF(text.rect.left(), top + from * text.lineHeight - shift,
+                                text.rect.width(), (to - from) * text.lineHeight);
+            return piece;
+        };
+        if (text.rect.bottom() <= cut + Tolerance) {
+            upper.texts.push_back(text);
+        } else if (text.rect.top() >= cut - Tolerance) {
+            PlacedText moved = text;
+            moved.rect.translate(0, -cut);
+            lower.texts.push_back(std::move(moved));
+        } else if (above == count) {
+            upper.texts.push_back(part(0, count, 0));
+        } else if (count * text.lineHeight <= cut - text.rect.top() + Tolerance) {
+            PlacedText centred = text;
+            centred.rect.setBottom(cut);
+            upper.texts.push_back(std::move(centred));
+        } else {
+            if (above > 0)
+                upper.texts.push_back(part(0, above, 0));
+            lower.texts.push_back(part(above, count, cut));
+        }
+    }
+    const PlacedRule* topRule = nullptr;
+    for (const PlacedRule& rule : band.rules) {
+        const QLineF& l = rule.line;
+        if (l.y1() == l.y2() && (!topRule || l.y1() < topRule->line.y1()))
+            topRule = &rule;
+        if (std::max(l.y1(), l.y2()) <= cut + Tolerance) {
+            upper.rules.push_back(rule);
+        } else if (std::min(l.y1(), l.y2()) >= cut - Tolerance) {
+            lower.rules.push_back({l.translated(0, -cut), rule.weight});
+        } else {
+            const QPointF at = l.pointAt((cut - l.y1()) / (l.y2() - l.y1()));
+            const QPointF& high = l.y1() < l.y2() ? l.p1() : l.p2();
+            const QPointF& low = l.y1() < l.y2() ? l.p2() : l.p1();
+            upper.rules.push_back({QLineF(high, at), rule.weight});
+            lower.rules.push_back({QLineF(at, low).translated(0, -cut), rule.weight});
+        }
+    }
+    if (topRule)
+        lower.rules.push_back({QLineF(topRule->line.x1(), 0, topRule->line.x2(), 0), topRule->weight});
+    return {std::move(upper), std::move(lower)};
 }
 
 } // namespace
@@ -467,19 +614,42 @@ void ReportPages::Data::layOut(Report& report)
 
     // The bands outside the detail read only the slots, the same on every
     // page: they are laid out once per report.
-    const PlacedBand* footer = keep(placeBand(layout.pageFooter, context, pageRoom / 2, measure));
+    const PlacedBand* footer =
+        keep(placeBand(layout.pageFooter, context, {pageRoom / 2}, measure));
     const PlacedBand* pageHeader =
-        keep(placeBand(layout.pageHeader, context, pageRoom / 4, measure));
+        keep(placeBand(layout.pageHeader, context, {pageRoom / 4}, measure));
     const double footerTop = pageRoom - footer->height;
     const double belowHeader = footerTop - pageHeader->height;
-    const PlacedBand* title = keep(placeBand(layout.title, context, belowHeader / 4, measure));
-    // The column header leaves room for the title and a few rows.
+    const PlacedBand* title = keep(placeBand(layout.title, context, {belowHeader / 4}, measure));
+    // The column header leaves room for the title and a few rows. Its long
+    // lists print in full on the first page, continued over further pages
+    // when they need them, and cut short on the pages after.
+    const double headerRoom = std::max(layout.columnHeader.height,
+                                       belowHeader - title->height - 4 * layout.detail.height);
+    const bool once = hasOnceTexts(layout.columnHeader);
+    BandFit firstFit{headerRoom};
+    if (once)
+        firstFit.smallestPoints = 10 * 0.7;
+    const PlacedBand* firstHeader = keep(placeBand(layout.columnHeader, context, firstFit, measure));
     const PlacedBand* columnHeader =
-        keep(placeBand(layout.columnHeader, context,
-                       std::max(layout.columnHeader.height,
-                                belowHeader - title->height - 4 * layout.detail.height),
-                       measure));
+        once ? keep(placeBand(layout.columnHeader, context, {headerRoom, true}, measure))
+             : firstHeader;
     const double rowRoom = std::max(layout.detail.height, belowHeader - columnHeader->height);
+    std::vector<const PlacedBand*> firstHeaderParts{firstHeader};
+    if (once) {
+        // Each part fills the room of its page.
+        double room = belowHeader - title->height;
+        while (firstHeaderParts.back()->height > room + Tolerance) {
+            const PlacedBand& rest = *firstHeaderParts.back();
+            double cut = breakPoint(rest, room);
+            if (cut <= Tolerance)
+                cut = room;
+            auto [upper, lower] = splitBand(rest, cut);
+            firstHeaderParts.back() = keep(std::move(upper));
+            firstHeaderParts.push_back(keep(std::move(lower)));
+            room = belowHeader;
+        }
+    }
 
     double y = 0;
     bool firstPage = true;
@@ -488,19 +658,6 @@ void ReportPages::Data::layOut(Report& report)
     const auto place = [&](const PlacedBand* band) {
         page->bands.emplace_back(band, y);
         y += band->height;
-    };
-    const auto startPage = [&] {
-        pages.emplace_back();
-        page = &pages.back();
-        page->pageNumber = layout.pageNumbers;
-        y = 0;
-        place(pageHeader);
-        if (firstPage) {
-            place(title);
-            firstPage = false;
-        }
-        place(columnHeader);
-        rowsOnPage = false;
     };
     const auto finishPage = [&](bool lastPage) {
         if (lastPage && !layout.footerOnLastPage)
@@ -512,13 +669,39 @@ void ReportPages::Data::layOut(Report& report)
         }
         page->bands.emplace_back(footer, footerTop);
     };
+    const auto newPage = [&] {
+        pages.emplace_back();
+        page = &pages.back();
+        page->pageNumber = layout.pageNumbers;
+        y = 0;
+        place(pageHeader);
+        rowsOnPage = false;
+    };
+    const auto startPage = [&] {
+        newPage();
+        if (!firstPage) {
+            place(columnHeader);
+            return;
+        }
+        firstPage = false;
+        place(title);
+        for (size_t i = 0; i < firstHeaderParts.size(); ++i) {
+            if (i > 0) {
+                finishPage(false);
+                newPage();
+            }
+            place(firstHeaderParts[i]);
+        }
+        // The first row goes to the next page when the last part left no room for it.
+        rowsOnPage = firstHeaderParts.size() > 1;
+    };
     const auto room = [&](double height) { return y + height <= footerTop + Tolerance; };
 
     startPage();
     const int rows = report.data().rowCount();
     for (int row = 0; row < rows; ++row) {
         context.row = row;
-        const PlacedBand* detail = keep(placeBand(layout.detail, context, rowRoom, measure));
+        const PlacedBand* detail = keep(placeBand(layout.detail, context, {rowRoom}, measure));
         // A page always takes at least one row, however tall the bands are.
         if (rowsOnPage && !room(detail->height)) {
             finishPage(false);
@@ -529,7 +712,7 @@ void ReportPages::Data::layOut(Report& report)
     }
     if (!layout.summary.isEmpty()) {
         context.row = -1;
-        const PlacedBand* summary = keep(placeBand(layout.summary, context, rowRoom, measure));
+        const PlacedBand* summary = keep(placeBand(layout.summary, context, {rowRoom}, measure));
         if (rowsOnPage && !room(summary->height)) {
             finishPage(false);
             startPage();

@@ -101,7 +101,13 @@ ReportTextSource sumText(const QString& column, const QString& mask = {});
 enum class TextFit
 {
     Shrink, // one line, in a smaller font
-    Wrap    // further lines; the band grows by what they need
+    Wrap,   // further lines; the band grows by what they need
+    // Wrapped in full where the band first prints, in a font shrunk to no
+    // less than about two thirds of its own, and continued on the following
+    // pages when the page cannot hold it; wherever the band prints again, one
+    // line whose end is replaced by "…". For long lists that a page header
+    // repeats.
+    WrapOnce
 };
 
 // A text in the rectangle [left, right] x [top, top + height] of its band,
