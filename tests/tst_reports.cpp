@@ -28,14 +28,15 @@ using tavo::test::pdfPages;
 
 namespace {
 
-// The words of a PDF file with their page (from 0) and their horizontal
-// extent in millimetres from the left edge of the paper.
+// The words of a PDF file with their page (from 0), their horizontal
+// extent and their top in millimetres from the left and top edges of the paper.
 struct PdfWord
 {
     int page = 0;
     QString text;
     double left = 0;
     double right = 0;
+    double top = 0;
 };
 QList<PdfWord> pdfWords(const QString& path)
 {
@@ -45,7 +46,7 @@ QList<PdfWord> pdfWords(const QString& path)
         return {};
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression re(
-        uR"re(<page |<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"_s);
+        uR"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"_s);
     constexpr double mmPerPoint = 25.4 / 72;
     QList<PdfWord> words;
     int page = -1;
@@ -55,8 +56,8 @@ QList<PdfWord> pdfWords(const QString& path)
             ++page;
             continue;
         }
-        words.append({page, m.captured(3), m.captured(1).toDouble() * mmPerPoint,
-                      m.captured(2).toDouble() * mmPerPoint});
+        words.append({page, m.captured(4), m.captured(1).toDouble() * mmPerPoint,
+                      m.captured(3).toDouble() * mmPerPoint, m.captured(2).toDouble() * mmPerPoint});
     }
     return words;
 }
@@ -743,6 +744,74 @@ private slots:
             const PdfWord& word = words.at(i);
             QVERIFY2(word.left >= margin + left - 0.2 && word.right <= margin + right + 0.2,
                      qPrintable(u"%1 at %2..%3 mm"_s.arg(word.text).arg(word.left).arg(word.right)));
+        }
+    }
+
+    // A complex member's list of source tables prints in full once, on the
+    // first page and the pages it continues onto; the pages of the table after
+    // it show the list on one line, so it adds no more than its own pages.
+    void aLongSourceListPrintsInFullOnce_data()
+    {
+        QTest::addColumn<int>("tables");
+        QTest::addColumn<int>("listPages"); // the most pages the list may add
+        QTest::newRow("fits the first page") << 250 << 1;
+        QTest::newRow("continues over pages") << 2500 << 5;
+    }
+    void aLongSourceListPrintsInFullOnce()
+    {
+        QFETCH(int, tables);
+        QFETCH(int, listPages);
+        constexpr int rows = 90;
+        insertRows(Level::ComplexMember, 0, rows);
+        tavo::ReportRequest request = pageRequest(Level::ComplexMember);
+        const QStringList plain = [&] {
+            const tavo::PreparedReports prepared = tavo::prepareReports(db(), request);
+            return print(prepared.list());
+        }();
+        QStringList sources;
+        for (int i = 1; i <= tables; ++i)
+            sources << u"2-블록 %1-%2"_s.arg(i % 25 + 1).arg(i);
+        request.texts.sourceNo = sources.join(u" / "_s);
+        const tavo::PreparedReports prepared = tavo::prepareReports(db(), request);
+        const QString path = m_dir.filePath(u"sources%1.pdf"_s.arg(tables));
+        int drawn = 0;
+        QVERIFY(tavo::writeReportPdf(prepared.list(), path, &drawn));
+        const QStringList pages = pdfPages(path);
+        QCOMPARE(pages.size(), drawn);
+        QVERIFY(!plain.isEmpty());
+        QVERIFY2(pages.size() >= plain.size() && pages.size() <= plain.size() + listPages,
+                 qPrintable(u"%1 pages, %2 with a short list"_s.arg(pages.size()).arg(plain.size())));
+
+        // The whole list once, read in the order printed: the words of the
+        // slot's cell that may belong to it, above the page footer (its three
+        // lines and the page number take the last 25 mm of the page).
+        static const QRegularExpression piece(u"^[-/0-9블록]+$"_s);
+        QString joined;
+        for (const PdfWord& word : pdfWords(path)) {
+            if (word.left >= 37.3 && word.right <= 166.3 && word.top < 260 &&
+                piece.match(word.text).hasMatch())
+                joined += word.text;
+        }
+        const QString wanted = QString(request.texts.sourceNo).remove(u' ');
+        QCOMPARE(joined.count(wanted), 1);
+
+        // Every page from the one after the headings first appear repeats the
+        // header block with the list cut short.
+        qsizetype headings = 0;
+        while (headings < pages.size() && !pages.at(headings).contains(u"개별부재명"_s))
+            ++headings;
+        QVERIFY(headings < pages.size() - 1);
+        QVERIFY2(headings <= listPages, qPrintable(QString::number(headings)));
+        const QRegularExpression oneLine(u"^2단계 표번호 2-블록 2-1 / .* …( 3-댐체-\\d+)?$"_s,
+                                         QRegularExpression::MultilineOption);
+        for (qsizetype p = headings + 1; p < pages.size(); ++p) {
+            QVERIFY2(pages.at(p).contains(oneLine), qPrintable(u"page %1:\n"_s.arg(p + 1) + pages.at(p)));
+            QVERIFY(pages.at(p).contains(u"개별부재명"_s));
+        }
+        const QStringList lines = linesOf(pages);
+        for (int i = 1; i <= rows; ++i) {
+            const QString name = u"항목%1"_s.arg(i, 2, 10, QChar(u'0'));
+            QCOMPARE(countMatches(lines, u"(▶ )?"_s + name + u" .*"_s), 1);
         }
     }
 

@@ -334,20 +334,20 @@ struct BandFit
     double smallestPoints = SmallestPoints;
 };
 
-// text on one line no wider than width: cut after a blank where one fits, and
-// "…" in place of the rest.
+// text on one line no wider than width: cut at the last blank that leaves
+// room for " …", or anywhere when there is none.
 QString elided(Measure& measure, const QFont& font, const QString& text, double width)
 {
-    if (measure.width(font, text) <= width)
+    const QString cut = measure.elided(font, text, width);
+    if (cut == text)
         return text;
-    static const QString mark = u"…"_s;
-    for (qsizetype blank = text.lastIndexOf(u' '); blank > 0;
-         blank = text.lastIndexOf(u' ', blank - 1)) {
-        const QString head = text.left(blank).trimmed();
-        if (!head.isEmpty() && measure.width(font, head + u' ' + mark) <= width)
-            return head + u' ' + mark;
-    }
-    return measure.elided(font, text, width);
+    // The mark Qt put at the end of what fits.
+    QString head = cut.left(cut.size() - 1);
+    const qsizetype blank = head.lastIndexOf(u' ');
+    if (blank <= 0)
+        return cut;
+    head.truncate(blank);
+    return head.trimmed() + u" …"_s;
 }
 
 // The band as it prints for context: its texts read and fitted, its rules
