@@ -14,180 +14,144 @@ namespace {
 
 using enum ColumnType;
 
-std::vector<ColumnDef> gradeFactorColumns()
+using Columns = std::vector<ColumnDef>;
+
+// Columns written as in a CREATE TABLE: "NAME TYPE, ...", each TYPE one of
+// INTEGER, REAL and TEXT (REAL becomes DOUBLE PRECISION on PostgreSQL).
+Columns columns(QStringView spec)
 {
-    std::vector<ColumnDef> columns{{u"FCLT_ID"_s, Integer}};
+    Columns result;
+    if (spec.trimmed().isEmpty())
+        return result;
+    for (QStringView column : spec.split(u',')) {
+        const QList<QStringView> words = column.trimmed().split(u' ');
+        const QStringView type = words.size() == 2 ? words[1] : QStringView();
+        if (type == u"INTEGER")
+            result.push_back({words[0].toString(), Integer});
+        else if (type == u"REAL")
+            result.push_back({words[0].toString(), Real});
+        else if (type == u"TEXT")
+            result.push_back({words[0].toString(), Text});
+        else
+            qFatal("Schema column without a known type: %s", qUtf8Printable(column.toString()));
+    }
+    return result;
+}
+
+Columns joined(Columns first, const Columns& rest)
+{
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
+// A table with its own identifier as the key.
+TableDef keyedTable(const QString& name, const QString& spec, std::vector<QStringList> indexes)
+{
+    Columns all = columns(spec);
+    const QString key = all.front().name;
+    return {name, std::move(all), key, std::move(indexes)};
+}
+
+// A member table of the dam's hierarchy, DAM_<member>: its identifier (the
+// key), the facility, the parent's identifier (none right below the
+// facility), its name and its place among its siblings, then its own
+// columns. Members are read per parent, within the facility or across it.
+TableDef memberTable(const QString& member, const QString& parent, const QString& own = {})
+{
+    const QString id = member + u"_ID"_s;
+    Columns leading{{id, Integer}, {u"FCLT_ID"_s, Integer}};
+    std::vector<QStringList> indexes{{u"FCLT_ID"_s}};
+    if (!parent.isEmpty()) {
+        const QString parentId = parent + u"_ID"_s;
+        leading.push_back({parentId, Integer});
+        indexes = {{u"FCLT_ID"_s, parentId}, {parentId}};
+    }
+    leading.push_back({member + u"_NAME"_s, Text});
+    leading.push_back({member + u"_INDEX"_s, Integer});
+    return {u"DAM_"_s + member, joined(std::move(leading), columns(own)), id, std::move(indexes)};
+}
+
+// An evaluation table: the rows of its owners per inspection time, read per
+// owner and inspection time and per inspection time alone. No key: a table
+// may hold two rows of one name.
+TableDef evaluationTable(const QString& name, const QStringList& owners, const QString& own)
+{
+    Columns leading;
+    std::vector<QStringList> indexes;
+    for (const QString& owner : owners) {
+        leading.push_back({owner, Integer});
+        indexes.push_back({owner, u"INSP_TIME_ID"_s});
+    }
+    leading.push_back({u"INSP_TIME_ID"_s, Integer});
+    indexes.push_back({u"INSP_TIME_ID"_s});
+    return {name, joined(std::move(leading), columns(own)), QString(), std::move(indexes)};
+}
+
+// The grade bounds and factors of a facility: INDEX_g_X and FACT_g_X for the
+// three groups g and the grades A to E.
+Columns gradeFactorColumns()
+{
+    Columns result{{u"FCLT_ID"_s, Integer}};
     for (int group = 1; group <= 3; ++group) {
         for (const QString& prefix : {u"INDEX_"_s, u"FACT_"_s}) {
             for (const QChar grade : u"ABCDE"_s)
-                columns.push_back({prefix + QString::number(group) + u'_' + grade, Real});
+                result.push_back({prefix + QString::number(group) + u'_' + grade, Real});
         }
     }
-    return columns;
+    return result;
 }
 
 std::vector<TableDef> buildTables()
 {
     return {
-        {u"FCLT_INFO"_s,
-         {{u"FCLT_ID"_s, Integer},
-          {u"FCLT_NAME"_s, Text},
-          {u"FCLT_TYPE_NAME"_s, Text},
-          {u"REG_DATE"_s, Text},
-          {u"DAM_TYPE"_s, Text},
-          {u"CLASSIFICATION"_s, Text},
-          {u"MAIN_USE"_s, Text},
-          {u"MANAGE_AUTHORITY"_s, Text},
-          {u"DAM_ADDRESS"_s, Text},
-          {u"DAM_LOCATION"_s, Text},
-          {u"COMPLETION_DATE"_s, Text}},
-         u"FCLT_ID"_s,
-         {{u"REG_DATE"_s}}},
-        {u"DAM_CMPX_FCLT"_s,
-         {{u"CMPX_FCLT_ID"_s, Integer},
-          {u"FCLT_ID"_s, Integer},
-          {u"CMPX_FCLT_NAME"_s, Text},
-          {u"CMPX_FCLT_INDEX"_s, Integer},
-          {u"MANUAL_FLAG"_s, Integer}},
-         u"CMPX_FCLT_ID"_s,
-         {{u"FCLT_ID"_s}}},
-        {u"DAM_INDV_FCLT"_s,
-         {{u"INDV_FCLT_ID"_s, Integer},
-          {u"FCLT_ID"_s, Integer},
-          {u"CMPX_FCLT_ID"_s, Integer},
-          {u"INDV_FCLT_NAME"_s, Text},
-          {u"INDV_FCLT_INDEX"_s, Integer},
-          {u"MANUAL_FLAG"_s, Integer}},
-         u"INDV_FCLT_ID"_s,
-         {{u"FCLT_ID"_s, u"CMPX_FCLT_ID"_s}, {u"CMPX_FCLT_ID"_s}}},
-        {u"DAM_CMPX_SECTION"_s,
-         {{u"CMPX_SECTION_ID"_s, Integer},
-          {u"FCLT_ID"_s, Integer},
-          {u"INDV_FCLT_ID"_s, Integer},
-          {u"CMPX_SECTION_NAME"_s, Text},
-          {u"CMPX_SECTION_INDEX"_s, Integer}},
-         u"CMPX_SECTION_ID"_s,
-         {{u"FCLT_ID"_s, u"INDV_FCLT_ID"_s}, {u"INDV_FCLT_ID"_s}}},
-        {u"DAM_INDV_SECTION"_s,
-         {{u"INDV_SECTION_ID"_s, Integer},
-          {u"FCLT_ID"_s, Integer},
-          {u"CMPX_SECTION_ID"_s, Integer},
-          {u"INDV_SECTION_NAME"_s, Text},
-          {u"INDV_SECTION_INDEX"_s, Integer},
-          {u"DRAWING_FILE"_s, Text}},
-         u"INDV_SECTION_ID"_s,
-         {{u"FCLT_ID"_s, u"CMPX_SECTION_ID"_s}, {u"CMPX_SECTION_ID"_s}}},
-        {u"INSP_TIMES"_s,
-         {{u"INSP_TIME_ID"_s, Integer},
-          {u"FCLT_ID"_s, Integer},
-          {u"INSP_TIME_NAME"_s, Text},
-          {u"INSP_TYPE_NAME"_s, Text},
-          {u"INSP_START_DATE"_s, Text},
-          {u"INSP_END_DATE"_s, Text}},
-         u"INSP_TIME_ID"_s,
-         {{u"FCLT_ID"_s}}},
-        {u"DEFECT_TYPE"_s,
-         {{u"DEFECT_TYPE_ID"_s, Integer},
-          {u"DEFECT_TYPE_NAME"_s, Text},
-          {u"DEFECT_TYPE_UNIT"_s, Text},
-          {u"DEFECT_EVAL_TYPE"_s, Text}},
-         u"DEFECT_TYPE_ID"_s,
-         {}},
+        keyedTable(u"FCLT_INFO"_s,
+                   u"FCLT_ID INTEGER, FCLT_NAME TEXT, FCLT_TYPE_NAME TEXT, REG_DATE TEXT, "
+                   u"DAM_TYPE TEXT, CLASSIFICATION TEXT, MAIN_USE TEXT, MANAGE_AUTHORITY TEXT, "
+                   u"DAM_ADDRESS TEXT, DAM_LOCATION TEXT, COMPLETION_DATE TEXT"_s,
+                   {{u"REG_DATE"_s}}),
+        memberTable(u"CMPX_FCLT"_s, QString(), u"MANUAL_FLAG INTEGER"_s),
+        memberTable(u"INDV_FCLT"_s, u"CMPX_FCLT"_s, u"MANUAL_FLAG INTEGER"_s),
+        memberTable(u"CMPX_SECTION"_s, u"INDV_FCLT"_s),
+        memberTable(u"INDV_SECTION"_s, u"CMPX_SECTION"_s, u"DRAWING_FILE TEXT"_s),
+        keyedTable(u"INSP_TIMES"_s,
+                   u"INSP_TIME_ID INTEGER, FCLT_ID INTEGER, INSP_TIME_NAME TEXT, "
+                   u"INSP_TYPE_NAME TEXT, INSP_START_DATE TEXT, INSP_END_DATE TEXT"_s,
+                   {{u"FCLT_ID"_s}}),
+        keyedTable(u"DEFECT_TYPE"_s,
+                   u"DEFECT_TYPE_ID INTEGER, DEFECT_TYPE_NAME TEXT, DEFECT_TYPE_UNIT TEXT, "
+                   u"DEFECT_EVAL_TYPE TEXT"_s,
+                   {}),
         // One row per facility, but kept without a unique key: the registry is
         // what guarantees that, as for every other logical key of the data.
         {u"EVAL_GRADE_FACTOR"_s, gradeFactorColumns(), QString(), {{u"FCLT_ID"_s}}},
-        {u"DEFECT_LIST"_s,
-         {{u"DEFECT_ID"_s, Text},
-          {u"DEFECT_TYPE_ID"_s, Integer},
-          {u"DEFECT_INDEX"_s, Integer},
-          {u"INSP_TIME_ID"_s, Integer},
-          {u"DRAWING_ID"_s, Integer},
-          {u"DEFECT_WIDTH"_s, Real},
-          {u"DEFECT_HEIGHT"_s, Real},
-          {u"DEFECT_DESC"_s, Text},
-          {u"INPUT_DATE"_s, Text},
-          {u"EVAL_DEGREE"_s, Text},
-          {u"FIXED_COMPLETE"_s, Text}},
-         u"DEFECT_ID"_s,
-         {{u"DRAWING_ID"_s, u"INSP_TIME_ID"_s}, {u"INSP_TIME_ID"_s}, {u"DEFECT_TYPE_ID"_s}}},
-        {u"DAM_EVAL_DEFECT"_s,
-         {{u"INDV_SECTION_ID"_s, Integer},
-          {u"INSP_TIME_ID"_s, Integer},
-          {u"DEFECT_TYPE_NAME"_s, Text},
-          {u"EVAL_TYPE"_s, Text},
-          {u"EVAL_GRADE"_s, Text},
-          {u"EVAL_INDEX"_s, Real},
-          {u"ADJUST_CFNT"_s, Real},
-          {u"EVAL_CAL_VALUE"_s, Real},
-          {u"TABLE_NO"_s, Text},
-          {u"MANUAL_FLAG"_s, Integer},
-          {u"SORT_ORDER"_s, Integer}},
-         QString(),
-         {{u"INDV_SECTION_ID"_s, u"INSP_TIME_ID"_s}, {u"INSP_TIME_ID"_s}}},
-        {u"DAM_EVAL_INDV_SECTION"_s,
-         {{u"INDV_SECTION_ID"_s, Integer},
-          {u"INSP_TIME_ID"_s, Integer},
-          {u"EVAL_GRADE"_s, Text},
-          {u"EVAL_INDEX"_s, Real},
-          {u"ADJUST_CFNT"_s, Real},
-          {u"PRIORITY"_s, Real},
-          {u"EVAL_CAL_VALUE"_s, Real},
-          {u"EVAL_CAL_VALUE2"_s, Real},
-          {u"TABLE_NO"_s, Text},
-          {u"REMARK"_s, Text}},
-         QString(),
-         {{u"INDV_SECTION_ID"_s, u"INSP_TIME_ID"_s}, {u"INSP_TIME_ID"_s}}},
-        {u"DAM_EVAL_CMPX_SECTION"_s,
-         {{u"CMPX_SECTION_ID"_s, Integer},
-          {u"INSP_TIME_ID"_s, Integer},
-          {u"EVAL_GRADE"_s, Text},
-          {u"EVAL_INDEX"_s, Real},
-          {u"CMPX_SECTION_LENGTH"_s, Real},
-          {u"EVAL_CAL_VALUE"_s, Real},
-          {u"TABLE_NO"_s, Text},
-          {u"REMARK"_s, Text}},
-         QString(),
-         {{u"CMPX_SECTION_ID"_s, u"INSP_TIME_ID"_s}, {u"INSP_TIME_ID"_s}}},
-        {u"DAM_EVAL_STBT_ITEMS"_s,
-         {{u"INDV_FCLT_ID"_s, Integer},
-          {u"INSP_TIME_ID"_s, Integer},
-          {u"STBT_EVAL_ITEM_NAME"_s, Text},
-          {u"EVAL_GRADE"_s, Text},
-          {u"EVAL_INDEX"_s, Real},
-          {u"REMARK"_s, Text}},
-         QString(),
-         {{u"INDV_FCLT_ID"_s, u"INSP_TIME_ID"_s}, {u"INSP_TIME_ID"_s}}},
-        {u"DAM_EVAL_INDV_FCLT"_s,
-         {{u"INDV_FCLT_ID"_s, Integer},
-          {u"INSP_TIME_ID"_s, Integer},
-          {u"EVAL_GRADE"_s, Text},
-          {u"EVAL_INDEX"_s, Real},
-          {u"ADJUST_CFNT"_s, Real},
-          {u"PRIORITY"_s, Real},
-          {u"ADJUST_VALUE"_s, Real},
-          {u"CAL_VALUE"_s, Real},
-          {u"TABLE_NO"_s, Text},
-          {u"REMARK"_s, Text},
-          {u"MANUAL_FLAG"_s, Integer}},
-         QString(),
-         {{u"INDV_FCLT_ID"_s, u"INSP_TIME_ID"_s}, {u"INSP_TIME_ID"_s}}},
-        {u"DAM_EVAL_CMPX_FCLT"_s,
-         {{u"FCLT_ID"_s, Integer},
-          {u"CMPX_FCLT_ID"_s, Integer},
-          {u"INSP_TIME_ID"_s, Integer},
-          {u"CMPX_FCLT_NAME"_s, Text},
-          {u"EVAL_GRADE"_s, Text},
-          {u"EVAL_INDEX"_s, Real},
-          {u"ADJUST_CFNT"_s, Real},
-          {u"PRIORITY"_s, Real},
-          {u"ADJUST_VALUE"_s, Real},
-          {u"CAL_VALUE"_s, Real},
-          {u"REMARK"_s, Text},
-          {u"MANUAL_FLAG"_s, Integer},
-          {u"SORT_ORDER"_s, Integer},
-          {u"TABLE_NO"_s, Text}},
-         QString(),
-         {{u"FCLT_ID"_s, u"INSP_TIME_ID"_s}, {u"CMPX_FCLT_ID"_s, u"INSP_TIME_ID"_s}, {u"INSP_TIME_ID"_s}}},
+        keyedTable(
+            u"DEFECT_LIST"_s,
+            u"DEFECT_ID TEXT, DEFECT_TYPE_ID INTEGER, DEFECT_INDEX INTEGER, "
+            u"INSP_TIME_ID INTEGER, DRAWING_ID INTEGER, DEFECT_WIDTH REAL, "
+            u"DEFECT_HEIGHT REAL, DEFECT_DESC TEXT, INPUT_DATE TEXT, EVAL_DEGREE TEXT, "
+            u"FIXED_COMPLETE TEXT"_s,
+            {{u"DRAWING_ID"_s, u"INSP_TIME_ID"_s}, {u"INSP_TIME_ID"_s}, {u"DEFECT_TYPE_ID"_s}}),
+        evaluationTable(u"DAM_EVAL_DEFECT"_s, {u"INDV_SECTION_ID"_s},
+                        u"DEFECT_TYPE_NAME TEXT, EVAL_TYPE TEXT, EVAL_GRADE TEXT, EVAL_INDEX REAL, "
+                        u"ADJUST_CFNT REAL, EVAL_CAL_VALUE REAL, TABLE_NO TEXT, "
+                        u"MANUAL_FLAG INTEGER, SORT_ORDER INTEGER"_s),
+        evaluationTable(u"DAM_EVAL_INDV_SECTION"_s, {u"INDV_SECTION_ID"_s},
+                        u"EVAL_GRADE TEXT, EVAL_INDEX REAL, ADJUST_CFNT REAL, PRIORITY REAL, "
+                        u"EVAL_CAL_VALUE REAL, EVAL_CAL_VALUE2 REAL, TABLE_NO TEXT, REMARK TEXT"_s),
+        evaluationTable(u"DAM_EVAL_CMPX_SECTION"_s, {u"CMPX_SECTION_ID"_s},
+                        u"EVAL_GRADE TEXT, EVAL_INDEX REAL, CMPX_SECTION_LENGTH REAL, "
+                        u"EVAL_CAL_VALUE REAL, TABLE_NO TEXT, REMARK TEXT"_s),
+        evaluationTable(
+            u"DAM_EVAL_STBT_ITEMS"_s, {u"INDV_FCLT_ID"_s},
+            u"STBT_EVAL_ITEM_NAME TEXT, EVAL_GRADE TEXT, EVAL_INDEX REAL, REMARK TEXT"_s),
+        evaluationTable(u"DAM_EVAL_INDV_FCLT"_s, {u"INDV_FCLT_ID"_s},
+                        u"EVAL_GRADE TEXT, EVAL_INDEX REAL, ADJUST_CFNT REAL, PRIORITY REAL, "
+                        u"ADJUST_VALUE REAL, CAL_VALUE REAL, TABLE_NO TEXT, REMARK TEXT, "
+                        u"MANUAL_FLAG INTEGER"_s),
+        evaluationTable(u"DAM_EVAL_CMPX_FCLT"_s, {u"FCLT_ID"_s, u"CMPX_FCLT_ID"_s},
+                        u"CMPX_FCLT_NAME TEXT, EVAL_GRADE TEXT, EVAL_INDEX REAL, ADJUST_CFNT REAL, "
+                        u"PRIORITY REAL, ADJUST_VALUE REAL, CAL_VALUE REAL, REMARK TEXT, "
+                        u"MANUAL_FLAG INTEGER, SORT_ORDER INTEGER, TABLE_NO TEXT"_s),
     };
 }
 
