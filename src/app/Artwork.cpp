@@ -1,10 +1,12 @@
 #include "app/Artwork.h"
 
 #include <QFont>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -30,12 +32,51 @@ QPixmap render(int size, const Drawing& draw)
     return pixmap;
 }
 
+// Draws its picture when a size is first asked for, not when the icon is
+// made: the main window's icons cost nothing before the window shows, and
+// each size is drawn exactly rather than scaled from another.
+class DrawnIconEngine : public QIconEngine
+{
+public:
+    explicit DrawnIconEngine(Drawing draw) : m_draw(std::move(draw)) {}
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+    QString key() const override { return u"tavo-drawn"_s; }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        auto drawn = std::find_if(m_drawn.begin(), m_drawn.end(),
+                                  [side](const QPixmap& p) { return p.width() == side; });
+        if (drawn == m_drawn.end())
+            drawn = m_drawn.insert(m_drawn.end(), render(side, m_draw));
+        // Disabled and selected pictures as the style makes them from the drawing.
+        return mode == QIcon::Normal || mode == QIcon::Active
+                   ? *drawn
+                   : QIcon(*drawn).pixmap(drawn->size(), mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+    }
+
+private:
+    Drawing m_draw;
+    QList<QPixmap> m_drawn;
+};
+
 QIcon makeIcon(const Drawing& draw)
 {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48})
-        icon.addPixmap(render(size, draw));
-    return icon;
+    return QIcon(new DrawnIconEngine(draw));
 }
 
 QFont symbolFont(qreal pixelSize, bool bold = true)

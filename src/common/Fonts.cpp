@@ -1,7 +1,6 @@
 #include "common/Fonts.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QList>
 #include <QStringList>
 
@@ -19,11 +18,11 @@ void installKoreanFontSubstitutes()
         {u"돋움"_s, u"NanumBarunGothic"_s},   {u"Dotum"_s, u"NanumBarunGothic"_s},
         {u"바탕"_s, u"NanumMyeongjo"_s},      {u"Batang"_s, u"NanumMyeongjo"_s},
     };
-    const QStringList families = QFontDatabase::families();
-    for (const auto& [family, substitute] : substitutes) {
-        if (!families.contains(family, Qt::CaseInsensitive))
-            QFont::insertSubstitution(family, substitute);
-    }
+    // A substitute is tried only after the family itself, so where the family
+    // is installed it is used; asking the font database which families exist
+    // would load every font before the first window shows.
+    for (const auto& [family, substitute] : substitutes)
+        QFont::insertSubstitution(family, substitute);
 }
 
 } // namespace tavo
