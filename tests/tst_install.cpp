@@ -387,7 +387,7 @@ void TestInstall::packageHoldsTheInstalledFiles_data()
           "usr/share/tavo/Manual.pdf", "usr/share/applications/tavo.desktop",
           "usr/share/man/man1/tavo-cli.1", "usr/share/icons/hicolor/16x16/apps/tavo.png",
           "usr/share/icons/hicolor/48x48/apps/tavo.png",
-          "usr/share/icons/hicolor/256x256/apps/tavo.png"})
+          "usr/share/icons/hicolor/256x256/apps/tavo.png", "usr/libexec/tavo/tavo-print"})
         QTest::newRow(path) << QString::fromUtf8(path);
 }
 
@@ -414,9 +414,9 @@ void TestInstall::packageDependsOnWhatTheProgramNeeds_data()
     QTest::newRow("widgets") << u"libqt6widgets6"_s;
     QTest::newRow("sql") << u"libqt6sql6"_s;
     QTest::newRow("print support") << u"libqt6printsupport6"_s;
-    QTest::newRow("libzip") << u"libzip4"_s;
     QTest::newRow("pugixml") << u"libpugixml1v5"_s;
     // Loaded at run time, listed.
+    QTest::newRow("libzip") << u"libzip4"_s;
     QTest::newRow("sqlite driver") << u"libqt6sql6-sqlite"_s;
     QTest::newRow("postgresql driver") << u"libqt6sql6-psql"_s;
     QTest::newRow("window system") << u"qt6-qpa-plugins"_s;
@@ -491,6 +491,14 @@ void TestInstall::installedCliWorksWithTheInstalledTemplate()
     QCOMPARE(exported.out.trimmed(), QDir::toNativeSeparators(workbook));
     QVERIFY(readFile(workbook).startsWith("PK"));
     QVERIFY(!QFileInfo::exists(QDir(work.path()).filePath(u"Dbase/Template.xlsx"_s)));
+
+    // The pages are drawn by the installed helper, which tavo-cli finds
+    // from its own folder.
+    const QString book = QDir(work.path()).filePath(u"book.pdf"_s);
+    const Run printed =
+        step({u"book"_s, u"--facility"_s, facility, u"--insp"_s, insp, u"--out"_s, book});
+    QCOMPARE(printed.exitCode, 0);
+    QVERIFY(readFile(book).startsWith("%PDF"));
 }
 
 void TestInstall::desktopEntryIsValidAndStartsInTheUserDataFolder()

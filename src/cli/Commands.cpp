@@ -1,8 +1,13 @@
 #include "cli/Commands.h"
 
+#include "common/ProgramFiles.h"
 #include "common/Settings.h"
 #include "db/DbError.h"
 #include "db/MdbDataModule.h"
+#include "reference/InspTimes.h"
+
+#include <QCoreApplication>
+#include <QProcess>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +23,27 @@ QTextStream& err()
 {
     static QTextStream stream(stderr);
     return stream;
+}
+
+ConsoleMessages::ConsoleMessages()
+{
+    m_previous = Messages::setSink(this);
+}
+
+ConsoleMessages::~ConsoleMessages()
+{
+    Messages::setSink(m_previous);
+}
+
+void ConsoleMessages::show(MessageKind, const QString&, const QString& text)
+{
+    err() << QString(text).replace(u"\r\n"_s, u"\n"_s).trimmed() << Qt::endl;
+}
+
+bool ConsoleMessages::ask(const QString&, const QString& text)
+{
+    show(MessageKind::Plain, {}, text);
+    return false;
 }
 
 const std::vector<Command>& commands()
@@ -46,6 +72,64 @@ const Command* findCommand(const QString& name)
     return nullptr;
 }
 
+void printHelp(QTextStream& stream)
+{
+    stream << u"usage: tavo-cli COMMAND [options]"_s << Qt::endl << Qt::endl << u"commands:"_s << Qt::endl;
+    QStringList withoutDb;
+    for (const Command& command : commands()) {
+        stream << u"  "_s << command.usage << Qt::endl << u"      "_s << command.summary << Qt::endl;
+        if (!command.options.valued.contains(u"db"_s))
+            withoutDb << command.name;
+    }
+    stream << Qt::endl;
+    if (withoutDb.isEmpty())
+        stream << u"Every command takes --db PATH (default Dbase/TAVODB.db) or --server."_s;
+    else
+        stream << u"Every command but %1 takes --db PATH (default Dbase/TAVODB.db) or --server."_s.arg(
+            withoutDb.join(u", "_s));
+    stream << Qt::endl << u"Exit codes: 0 done, 1 refused, 2 error."_s << Qt::endl;
+}
+
+int runInvocation(const Command& command, const QStringList& args, const CommandRun& run)
+{
+    CliOptions options;
+    options.command = command.name;
+    QString error;
+    if (!parseOptions(args, command.options, options, error)) {
+        err() << error << Qt::endl << u"usage: tavo-cli "_s << command.usage << Qt::endl;
+        return Refused;
+    }
+    if (options.values.contains(u"db"_s) && options.value(u"db"_s).isEmpty()) {
+        err() << u"the path given with --db is empty"_s << Qt::endl;
+        return Refused;
+    }
+    if (options.values.contains(u"db"_s) && options.flags.contains(u"server"_s)) {
+        err() << u"--db and --server exclude each other"_s << Qt::endl;
+        return Refused;
+    }
+    ConsoleMessages messages;
+    return run(options);
+}
+
+int runPagePrinter(const QStringList& args)
+{
+    const QString name = u"tavo-print"_s;
+    const QString program = helperProgram(name, QCoreApplication::applicationDirPath());
+    if (program.isEmpty()) {
+        err() << u"%1 is not installed beside tavo-cli or in its helper folder"_s.arg(name) << Qt::endl;
+        return Error;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.start(program, args);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
+        err() << u"%1: %2"_s.arg(program, process.errorString()) << Qt::endl;
+        return Error;
+    }
+    return process.exitCode();
+}
+
 bool openDatabase(const CliOptions& options, TMdbDataModule& module)
 {
     const bool server = options.flags.contains(u"server"_s);
@@ -61,6 +145,37 @@ bool openDatabase(const CliOptions& options, TMdbDataModule& module)
     if (!module.lastError().isEmpty())
         err() << module.lastError() << Qt::endl;
     return false;
+}
+
+bool inspectionOfFacility(const QSqlDatabase& db, int facilityId, int inspTimeId)
+{
+    for (const InspectionTimeData& time : loadInspectionTimes(db, facilityId)) {
+        if (time.id == inspTimeId)
+            return true;
+    }
+    Messages::information(u"등록된 점검차수가 없습니다. \r\n점검차수 입력 후 사용하세요."_s);
+    return false;
+}
+
+int openInspectionOutput(const CliOptions& options, const QString& outExample,
+                         TMdbDataModule& module, InspectionOutput& request)
+{
+    request.out = options.value(u"out"_s);
+    if (!options.intValue(u"facility"_s, request.facility) ||
+        !options.intValue(u"insp"_s, request.insp) || request.out.isEmpty()) {
+        err() << u"--facility and --insp are needed as numbers, and --out %1"_s.arg(outExample)
+              << Qt::endl;
+        return Refused;
+    }
+    if (!openDatabase(options, module))
+        return Error;
+    try {
+        if (!inspectionOfFacility(module.sharedConnection(), request.facility, request.insp))
+            return Refused;
+    } catch (const DbError& e) {
+        return reportDatabaseError(e);
+    }
+    return Done;
 }
 
 int reportDatabaseError(const DbError& error)

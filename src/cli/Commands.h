@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cli/CliOptions.h"
+#include "common/Messages.h"
 
+#include <QSqlDatabase>
 #include <QTextStream>
 #include <functional>
 #include <vector>
@@ -14,15 +16,17 @@ class DbError;
 
 namespace tavo::cli {
 
+using CommandRun = std::function<int(const CliOptions&)>;
+
 struct Command
 {
     QString name;
     QString usage;
     QString summary;
     OptionSet options;
-    std::function<int(const CliOptions&)> run;
-    // A command that draws pages needs fonts and so a GUI application; every
-    // other one starts on a core application, as quickly as a shell tool.
+    // Empty for a command that draws pages: tavo-print runs those (see
+    // runPagePrinter), so that tavo-cli itself links no drawing code.
+    CommandRun run;
     bool drawsPages = false;
 };
 
@@ -32,12 +36,58 @@ const Command* findCommand(const QString& name);
 // Every command of tavo-cli, in the order --help lists them.
 const std::vector<Command>& commands();
 
+// The usage of every command, for --help and for a refused invocation.
+void printHelp(QTextStream& stream);
+
+// Parses args (the options after the command's name), refuses what the
+// command does not take, and runs run with the program's messages going to
+// stderr. Returns the exit code.
+int runInvocation(const Command& command, const QStringList& args, const CommandRun& run);
+
+// Runs tavo-print with args (the command's name and its options) on this
+// program's streams and returns its exit code.
+int runPagePrinter(const QStringList& args);
+
 QTextStream& out();
 QTextStream& err();
+
+// The program's messages (message boxes in the windows) printed to stderr, a
+// question answered No; installed by runInvocation for the whole command.
+class ConsoleMessages : public MessageSink
+{
+public:
+    ConsoleMessages();
+    ~ConsoleMessages() override;
+    void show(MessageKind kind, const QString& title, const QString& text) override;
+    bool ask(const QString& title, const QString& text) override;
+
+private:
+    MessageSink* m_previous = nullptr;
+};
 
 // Opens the database an invocation names (--db PATH or --server) on module.
 // Prints the reason and returns false when it cannot be opened.
 bool openDatabase(const CliOptions& options, TMdbDataModule& module);
+
+// Whether insp is an inspection time of the facility; prints the program's
+// message when it is not. Throws DbError.
+bool inspectionOfFacility(const QSqlDatabase& db, int facilityId, int inspTimeId);
+
+// What a command that writes the evaluation of one inspection time into a
+// file needs: --facility and --insp as numbers, --out as the file.
+struct InspectionOutput
+{
+    int facility = -1;
+    int insp = -1;
+    QString out;
+};
+
+// Reads those options (outExample names the file in the refusal, as
+// "FILE.pdf"), opens the database on module and checks that the inspection
+// time belongs to the facility. Returns Done, or the exit code after printing
+// why not.
+int openInspectionOutput(const CliOptions& options, const QString& outExample,
+                         TMdbDataModule& module, InspectionOutput& request);
 
 // Prints a failed statement's message to stderr and returns the exit code:
 // data in use by another user is a refusal, anything else an error.

@@ -1,37 +1,15 @@
 #include "cli/Commands.h"
 
-#include "common/Messages.h"
 #include "db/DbError.h"
 #include "db/MdbDataModule.h"
 #include "db/SqlStatement.h"
 #include "evaluation/BatchCalc.h"
-#include "reference/InspTimes.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavo::cli {
 
 namespace {
-
-// The program's messages go to stderr; a question is answered No.
-class ConsoleMessages : public MessageSink
-{
-public:
-    ConsoleMessages() { m_previous = Messages::setSink(this); }
-    ~ConsoleMessages() override { Messages::setSink(m_previous); }
-    void show(MessageKind, const QString&, const QString& text) override
-    {
-        err() << QString(text).replace(u"\r\n"_s, u"\n"_s).trimmed() << Qt::endl;
-    }
-    bool ask(const QString&, const QString& text) override
-    {
-        show(MessageKind::Plain, {}, text);
-        return false;
-    }
-
-private:
-    MessageSink* m_previous = nullptr;
-};
 
 // The node level whose page shows a step's generated rows.
 int levelOfStep(int step)
@@ -62,16 +40,6 @@ bool readArgs(const CliOptions& options, bool needNode, EvalArgs& args)
     return true;
 }
 
-bool inspectionOfFacility(const QSqlDatabase& db, const EvalArgs& args)
-{
-    for (const InspectionTimeData& time : loadInspectionTimes(db, args.facility)) {
-        if (time.id == args.insp)
-            return true;
-    }
-    err() << u"등록된 점검차수가 없습니다. 점검차수 입력 후 사용하세요."_s << Qt::endl;
-    return false;
-}
-
 // Whether the node is a member of the facility on the level of the step.
 bool nodeOfFacility(const QSqlDatabase& db, const EvalArgs& args)
 {
@@ -97,9 +65,8 @@ int batch(const CliOptions& options)
     if (!openDatabase(options, module))
         return Error;
     const QSqlDatabase db = module.sharedConnection();
-    ConsoleMessages messages;
     try {
-        if (!inspectionOfFacility(db, args))
+        if (!inspectionOfFacility(db, args.facility, args.insp))
             return Refused;
         StepStatus status = recountStepStatus(db, args.facility, args.insp);
         EvalContext context;
@@ -144,9 +111,8 @@ int recalc(const CliOptions& options)
     if (!openDatabase(options, module))
         return Error;
     const QSqlDatabase db = module.sharedConnection();
-    ConsoleMessages messages;
     try {
-        if (!inspectionOfFacility(db, args) || !nodeOfFacility(db, args))
+        if (!inspectionOfFacility(db, args.facility, args.insp) || !nodeOfFacility(db, args))
             return Refused;
         const StepStatus status = recountStepStatus(db, args.facility, args.insp);
         EvalContext context;

@@ -1,9 +1,7 @@
 #include "cli/Commands.h"
 
-#include "db/DbError.h"
 #include "db/MdbDataModule.h"
 #include "export/ExcelExport.h"
-#include "reference/InspTimes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,40 +14,19 @@ namespace {
 
 int runExport(const CliOptions& options)
 {
-    int facility = -1;
-    int insp = -1;
-    const QString output = options.value(u"out"_s);
-    if (!options.intValue(u"facility"_s, facility) || !options.intValue(u"insp"_s, insp) ||
-        output.isEmpty()) {
-        err() << u"--facility and --insp are needed as numbers, and --out FILE.xlsx"_s << Qt::endl;
-        return Refused;
-    }
-
     TMdbDataModule module;
-    if (!openDatabase(options, module))
-        return Error;
-    const QSqlDatabase db = module.sharedConnection();
-    try {
-        bool known = false;
-        for (const InspectionTimeData& time : loadInspectionTimes(db, facility))
-            known = known || time.id == insp;
-        if (!known) {
-            err() << u"등록된 점검차수가 없습니다. 점검차수 입력 후 사용하세요."_s << Qt::endl;
-            return Refused;
-        }
-    } catch (const DbError& e) {
-        return reportDatabaseError(e);
-    }
-
+    InspectionOutput request;
+    if (const int refused = openInspectionOutput(options, u"FILE.xlsx"_s, module, request))
+        return refused;
     ExcelExportOptions exportOptions;
     exportOptions.templatePath = options.value(u"template"_s);
-    exportOptions.outputPath = output;
-    const ExcelExportResult result = exportEvaluation(db, facility, insp, exportOptions);
+    exportOptions.outputPath = request.out;
+    const ExcelExportResult result = exportEvaluation(module.sharedConnection(), request.facility, request.insp, exportOptions);
     if (!result.ok()) {
         err() << excelExportAbortedMessage() << Qt::endl << result.reason << Qt::endl;
         return Error;
     }
-    out() << QDir::toNativeSeparators(QFileInfo(output).absoluteFilePath()) << Qt::endl;
+    out() << QDir::toNativeSeparators(QFileInfo(request.out).absoluteFilePath()) << Qt::endl;
     return Done;
 }
 

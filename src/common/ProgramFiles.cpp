@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
 // The install rules set it from the installation's folders; this is their default.
 #ifndef TAVO_BIN_TO_DATA
 #define TAVO_BIN_TO_DATA "../share/tavo"
+#endif
+#ifndef TAVO_BIN_TO_HELPERS
+#define TAVO_BIN_TO_HELPERS "../libexec/tavo"
 #endif
 
 namespace tavo {
@@ -31,6 +35,14 @@ QString programFile(const QString& besideProgram, const QString& installedName,
 QString programFile(const QString& besideProgram, const QString& installedName)
 {
     return programFile(besideProgram, installedName, QCoreApplication::applicationDirPath());
+}
+
+QString helperProgram(const QString& name, const QString& programDir)
+{
+    const QString installed =
+        QDir::cleanPath(QDir(programDir).filePath(QString::fromUtf8(TAVO_BIN_TO_HELPERS)));
+    // findExecutable adds the suffix an executable has on Windows.
+    return QStandardPaths::findExecutable(name, {programDir, installed});
 }
 
 } // namespace tavo

@@ -17,4 +17,9 @@ QString programFile(const QString& besideProgram, const QString& installedName,
                     const QString& programDir);
 QString programFile(const QString& besideProgram, const QString& installedName);
 
+// A helper program that another program of this installation runs: beside the
+// program (the build folder, Windows) or else in the installation's helper
+// folder (libexec/tavo). Empty when it is in neither.
+QString helperProgram(const QString& name, const QString& programDir);
+
 } // namespace tavo

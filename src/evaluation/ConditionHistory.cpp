@@ -127,9 +127,9 @@ QString historyCsv(const std::vector<HistoryPoint>& points)
 const std::vector<GradeBand>& gradeBands()
 {
     static const std::vector<GradeBand> bands = {
-        {u"A"_s, 4.5, 5.0, QColor(46, 160, 67)},  {u"B"_s, 3.5, 4.5, QColor(140, 200, 60)},
-        {u"C"_s, 2.5, 3.5, QColor(240, 200, 40)}, {u"D"_s, 1.5, 2.5, QColor(240, 130, 40)},
-        {u"E"_s, 1.0, 1.5, QColor(220, 50, 40)},
+        {u"A"_s, 4.5, 5.0, 0x2ea043},  {u"B"_s, 3.5, 4.5, 0x8cc83c},
+        {u"C"_s, 2.5, 3.5, 0xf0c828}, {u"D"_s, 1.5, 2.5, 0xf08228},
+        {u"E"_s, 1.0, 1.5, 0xdc3228},
     };
     return bands;
 }

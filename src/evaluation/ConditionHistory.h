@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -45,7 +44,7 @@ struct GradeBand
     QString grade;
     double lower = 0;
     double upper = 0;
-    QColor color;
+    unsigned int rgb = 0; // 0xRRGGBB, opaque
 };
 const std::vector<GradeBand>& gradeBands();
 

@@ -124,7 +124,7 @@ void TConditionHistoryForm::buildChart(const QString& nodeName)
         lower->append(double(msecs(first)), band.lower);
         lower->append(double(msecs(last)), band.lower);
         auto* area = new QAreaSeries(upper, lower);
-        QColor fill = band.color;
+        QColor fill = QColor::fromRgb(band.rgb);
         fill.setAlpha(55);
         area->setBrush(fill);
         area->setPen(Qt::NoPen);

@@ -2,6 +2,7 @@
 
 #include "common/NumberFormat.h"
 #include "db/DbError.h"
+#include "db/Schema.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
 #include "evaluation/Workspace.h"
@@ -115,34 +116,39 @@ void saveStep2(const QSqlDatabase& db, int memberId, const QString& memberName, 
 
 namespace {
 
-// M (INDEX_n_G) or F (FACT_n_G) of a grouped row g as the grade factors give
-// them: the evaluation type compared exactly, the degree upper-cased (only "a"
-// to "e" become a grade), 0 when either is unknown.
-QString factorCase(const QString& column)
+// The grade factors as rows to join on: one row for each evaluation type and
+// degree the rule knows ("A" to "E" and "a" to "e"), holding M (INDEX_n_G), F
+// (FACT_n_G) and E1 = M x F, the same double product the program computes.
+// A keyed table lets each generated item find its values with one lookup.
+void createFactorTable(const QSqlDatabase& db, const GradeFactors& factors)
 {
+    SqlStatement(db, u"CREATE TEMP TABLE STEP2_FACTOR (EVAL_TYPE TEXT NOT NULL, "
+                     "EVAL_DEGREE TEXT NOT NULL, EVAL_INDEX DOUBLE PRECISION, "
+                     "ADJUST_CFNT DOUBLE PRECISION, EVAL_CAL_VALUE DOUBLE PRECISION, "
+                     "PRIMARY KEY (EVAL_TYPE, EVAL_DEGREE))"_s
+                         + (engineOf(db) == Engine::Sqlite ? u" WITHOUT ROWID"_s : QString()))
+        .exec();
     static const QString grades = u"ABCDE"_s;
-    QString sql = u"CASE"_s;
+    QStringList rows;
     for (int n = 1; n <= 3; ++n) {
         for (const QChar grade : grades) {
-            sql += u" WHEN g.DEFECT_EVAL_TYPE = '%1' AND g.EVAL_DEGREE IN ('%2', '%3') "
-                   "THEN CAST(:%4_%5_%2 AS DOUBLE PRECISION)"_s
-                       .arg(evaluationTypeName(n), QString(grade), QString(grade.toLower()), column)
-                       .arg(n);
+            for (const QChar degree : {grade, grade.toLower()})
+                rows << u"(:T%1, '%2', :M_%1_%3, :F_%1_%3, :E_%1_%3)"_s.arg(n).arg(degree).arg(grade);
         }
     }
-    return sql + u" ELSE CAST(0 AS DOUBLE PRECISION) END"_s;
-}
-
-void bindFactors(SqlStatement& statement, const GradeFactors& factors)
-{
-    static const QString grades = u"ABCDE"_s;
+    SqlStatement insert(db, u"INSERT INTO STEP2_FACTOR (EVAL_TYPE, EVAL_DEGREE, EVAL_INDEX, "
+                            "ADJUST_CFNT, EVAL_CAL_VALUE) VALUES "_s
+                                + rows.join(u", "_s));
     for (int n = 0; n < 3; ++n) {
+        insert.bind(u":T%1"_s.arg(n + 1), evaluationTypeName(n + 1));
         for (int g = 0; g < 5; ++g) {
             const QString suffix = u"_%1_%2"_s.arg(n + 1).arg(grades.at(g));
-            statement.bind(u":INDEX"_s + suffix, factors.score[n][g])
-                .bind(u":FACT"_s + suffix, factors.factor[n][g]);
+            const double m = factors.score[n][g];
+            const double f = factors.factor[n][g];
+            insert.bind(u":M"_s + suffix, m).bind(u":F"_s + suffix, f).bind(u":E"_s + suffix, m * f);
         }
     }
+    insert.exec();
 }
 
 } // namespace
@@ -158,34 +164,36 @@ void generateStep2(const QSqlDatabase& db, int facilityId, int inspTimeId,
     grouping +=
         u" GROUP BY dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE,        dis.INDV_SECTION_NAME, dis.INDV_SECTION_ID "_s;
 
-    // One item per grouped row, written by the database itself: M and F come
-    // from the bound grade factors, texts read as NULL are stored empty, and
-    // E1 = M x F is the same double product the program would compute.
-    SqlStatement insert(
-        db,
-        u"INSERT INTO DAM_EVAL_DEFECT (INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME, "
-        "EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE, TABLE_NO, MANUAL_FLAG, "
-        "SORT_ORDER) "
-        "SELECT s.DRAWING_ID, CAST(:INSP_TIME_ID AS INTEGER), s.DEFECT_TYPE_NAME, "
-        "s.DEFECT_EVAL_TYPE, s.EVAL_DEGREE, s.M, s.F, s.M * s.F, "
-        "'1-' || s.INDV_SECTION_NAME || '-' || s.INDV_SECTION_ID, 0, 0 "
-        "FROM (SELECT g.DRAWING_ID, g.INDV_SECTION_ID, "
-        "COALESCE(g.DEFECT_TYPE_NAME, '') AS DEFECT_TYPE_NAME, "
-        "COALESCE(g.DEFECT_EVAL_TYPE, '') AS DEFECT_EVAL_TYPE, "
-        "COALESCE(g.EVAL_DEGREE, '') AS EVAL_DEGREE, "
-        "COALESCE(g.INDV_SECTION_NAME, '') AS INDV_SECTION_NAME, "_s
-            + factorCase(u"INDEX"_s) + u" AS M, "_s + factorCase(u"FACT"_s) + u" AS F FROM ("_s
-            + grouping + u") g) s"_s);
-    insert.bind(u":FCLT_ID"_s, facilityId)
-        .bind(u":INSP_TIME_ID"_s, inspTimeId)
-        .bind(u":INSP_TIME_ID_1"_s, inspTimeId)
-        .bind(u":INSP_TIME_ID_2"_s, inspTimeId);
-    if (memberId)
-        insert.bind(u":INDV_SECTION_ID"_s, *memberId);
-    bindFactors(insert, factors);
-    insert.exec();
+    // One item per grouped row, written by the database itself: M, F and E1
+    // from the factor row of its evaluation type and degree, 0 when there is
+    // none (an unknown type or degree), and texts read as NULL stored empty.
+    createFactorTable(db, factors);
+    int written = 0;
+    {
+        SqlStatement insert(
+            db,
+            u"INSERT INTO DAM_EVAL_DEFECT (INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME, "
+            "EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE, TABLE_NO, MANUAL_FLAG, "
+            "SORT_ORDER) "
+            "SELECT g.DRAWING_ID, CAST(:INSP_TIME_ID AS INTEGER), COALESCE(g.DEFECT_TYPE_NAME, ''), "
+            "COALESCE(g.DEFECT_EVAL_TYPE, ''), COALESCE(g.EVAL_DEGREE, ''), "
+            "COALESCE(f.EVAL_INDEX, 0), COALESCE(f.ADJUST_CFNT, 0), COALESCE(f.EVAL_CAL_VALUE, 0), "
+            "'1-' || COALESCE(g.INDV_SECTION_NAME, '') || '-' || g.INDV_SECTION_ID, 0, 0 FROM ("_s
+                + grouping
+                + u") g LEFT JOIN STEP2_FACTOR f ON f.EVAL_TYPE = g.DEFECT_EVAL_TYPE "
+                  "AND f.EVAL_DEGREE = g.EVAL_DEGREE"_s);
+        insert.bind(u":FCLT_ID"_s, facilityId)
+            .bind(u":INSP_TIME_ID"_s, inspTimeId)
+            .bind(u":INSP_TIME_ID_1"_s, inspTimeId)
+            .bind(u":INSP_TIME_ID_2"_s, inspTimeId);
+        if (memberId)
+            insert.bind(u":INDV_SECTION_ID"_s, *memberId);
+        insert.exec();
+        written = insert.numRowsAffected();
+    }
+    SqlStatement(db, u"DROP TABLE STEP2_FACTOR"_s).exec();
     if (progress)
-        progress(insert.numRowsAffected());
+        progress(written);
 }
 
 void regenerateStep2(const QSqlDatabase& db, int facilityId, int memberId, int inspTimeId,

@@ -39,7 +39,7 @@ void drawHistoryChart(QPainter& painter, const QRectF& area, double mm,
     painter.setFont(font);
     for (const GradeBand& band : gradeBands()) {
         const double upper = band.grade == gradeBands().front().grade ? top : band.upper;
-        QColor fill = band.color;
+        QColor fill = QColor::fromRgb(band.rgb);
         fill.setAlpha(60);
         const QRectF strip(plot.left(), yOf(upper), plot.width(), yOf(band.lower) - yOf(upper));
         painter.fillRect(strip, fill);

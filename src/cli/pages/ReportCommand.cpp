@@ -1,10 +1,9 @@
 #include "cli/Commands.h"
+#include "cli/pages/PageCommands.h"
 
 #include "common/FacilityTree.h"
-#include "common/Messages.h"
 #include "db/DbError.h"
 #include "db/MdbDataModule.h"
-#include "reference/InspTimes.h"
 #include "reports/ReportDispatch.h"
 
 using namespace Qt::StringLiterals;
@@ -12,26 +11,6 @@ using namespace Qt::StringLiterals;
 namespace tavo::cli {
 
 namespace {
-
-// The dispatch's messages go to stderr, as the program's own text.
-class StderrMessages : public MessageSink
-{
-public:
-    StderrMessages() { m_previous = Messages::setSink(this); }
-    ~StderrMessages() override { Messages::setSink(m_previous); }
-    void show(MessageKind, const QString&, const QString& text) override
-    {
-        err() << QString(text).replace(u"\r\n"_s, u"\n"_s).trimmed() << Qt::endl;
-    }
-    bool ask(const QString&, const QString& text) override
-    {
-        show(MessageKind::Plain, {}, text);
-        return false;
-    }
-
-private:
-    MessageSink* m_previous = nullptr;
-};
 
 struct ReportArgs
 {
@@ -62,7 +41,9 @@ bool readArgs(const CliOptions& options, ReportArgs& args)
     return true;
 }
 
-int report(const CliOptions& options)
+} // namespace
+
+int runReport(const CliOptions& options)
 {
     ReportArgs args;
     if (!readArgs(options, args))
@@ -71,16 +52,9 @@ int report(const CliOptions& options)
     if (!openDatabase(options, module))
         return Error;
     const QSqlDatabase db = module.sharedConnection();
-    StderrMessages messages;
     try {
-        bool known = false;
-        for (const InspectionTimeData& time : loadInspectionTimes(db, args.facility))
-            known = known || time.id == args.insp;
-        if (!known) {
-            Messages::information(
-                u"등록된 점검차수가 없습니다. \r\n점검차수 입력 후 사용하세요."_s);
+        if (!inspectionOfFacility(db, args.facility, args.insp))
             return Refused;
-        }
         // The page is loaded as the workspace shows the node, then printed.
         ReportRequest request;
         request.facilityId = args.facility;
@@ -104,20 +78,6 @@ int report(const CliOptions& options)
     } catch (const DbError& e) {
         return reportDatabaseError(e);
     }
-}
-
-} // namespace
-
-void addReportCommand(std::vector<Command>& list)
-{
-    list.push_back({u"report"_s,
-                    u"report --facility F --insp T --level L --node ID [--tab 1|2] --out FILE.pdf "
-                    "[--db PATH | --server]"_s,
-                    u"writes the table \"Print Report\" shows for the node as a PDF file"_s,
-                    {{u"db"_s, u"facility"_s, u"insp"_s, u"level"_s, u"node"_s, u"tab"_s, u"out"_s},
-                     {u"server"_s}},
-                    report,
-                    /*drawsPages=*/true});
 }
 
 } // namespace tavo::cli
