@@ -2,6 +2,8 @@
 #include "db/Schema.h"
 #include "support/TestDb.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +20,37 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.out.contains(u"init-db"_s), qPrintable(result.out));
         QVERIFY2(result.out.contains(u"--members N (1 to 1000000)"_s), qPrintable(result.out));
+    }
+
+    // The closing note names exactly the commands whose usage lacks --db.
+    void helpSaysWhichCommandsTakeADatabase()
+    {
+        const auto result = runCli({u"--help"_s});
+        QCOMPARE(result.exitCode, 0);
+        QStringList withoutDb;
+        static const QRegularExpression usage(u"^  (\\S+)(.*)$"_s, QRegularExpression::MultilineOption);
+        for (auto it = usage.globalMatch(result.out); it.hasNext();) {
+            const auto match = it.next();
+            if (!match.captured(2).contains(u"[--db PATH | --server]"_s))
+                withoutDb << match.captured(1);
+        }
+        QCOMPARE(withoutDb, QStringList{u"transfer"_s});
+        QVERIFY2(result.out.contains(u"Every command but transfer takes --db PATH"_s), qPrintable(result.out));
+    }
+
+    // report and book are drawn by tavo-print; a tavo-cli without it says so.
+    void drawingCommandWithoutItsHelperIsAnError()
+    {
+        QTemporaryDir dir;
+        const QString lonely = dir.filePath(u"tavo-cli"_s);
+        QVERIFY(QFile::copy(QStringLiteral(TAVO_CLI_PATH), lonely));
+        QProcess process;
+        process.start(lonely, {u"book"_s, u"--facility"_s, u"0"_s, u"--insp"_s, u"1"_s, u"--out"_s,
+                               dir.filePath(u"book.pdf"_s), u"--db"_s, dir.filePath(u"none.db"_s)});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY2(process.readAllStandardError().contains("tavo-print"), "no word of the helper");
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"book.pdf"_s)));
     }
 
     // Refusals print the reason, and nothing else, on stderr.
