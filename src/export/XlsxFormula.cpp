@@ -1,7 +1,6 @@
 #include "export/XlsxFormula.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <vector>
 
@@ -9,13 +8,14 @@ namespace tavo::xlsx {
 
 namespace {
 
+// ASCII only, whatever the locale: formulas are stored in the invariant form.
 bool isAlpha(char c)
 {
-    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 bool isDigit(char c)
 {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    return c >= '0' && c <= '9';
 }
 // Characters of a name, a function or an unquoted sheet name. Bytes of
 // UTF-8 sequences count as name characters.
@@ -244,7 +244,7 @@ bool parsePoint(std::string_view s, Point& p)
     }
     const size_t lettersAt = i;
     while (i < s.size() && isAlpha(s[i])) {
-        p.col = p.col * 26 + (std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 1);
+        p.col = p.col * 26 + ((s[i] & ~0x20) - 'A' + 1); // upper case
         ++i;
     }
     const size_t letters = i - lettersAt;

@@ -5,10 +5,14 @@
 #include "export/XlsxFormula.h"
 #include "export/XlsxPackage.h"
 
+#include <QBuffer>
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -306,6 +310,8 @@ class Deflater
 {
 public:
     Deflater();
+    // Goes on from where other stands: the same stream, without its output
+    // so far, which stays with other.
     Deflater(const Deflater& other);
     ~Deflater();
     Deflater& operator=(const Deflater&) = delete;
@@ -316,6 +322,7 @@ public:
     uLong crc() const { return m_crc; }
     quint64 size() const { return m_size; } // of the text written
     std::string take() { return std::move(m_out); }
+    std::string_view output() const { return m_out; }
 
 private:
     z_stream m_stream{};
@@ -324,12 +331,35 @@ private:
     quint64 m_size = 0;
 };
 
-// A part compressed whole, ready to be stored as it is.
+// A part compressed whole, ready to be stored as it is: its compressed bytes
+// are head, body and tail one after the other. The body is the stream of the
+// rows written before, read where the sheet keeps it rather than copied.
 struct CompressedPart
 {
-    std::string bytes;
+    std::string head;
+    std::string_view body;
+    std::string tail;
     uLong crc = 0;
     quint64 size = 0;
+
+    quint64 compressedSize() const { return head.size() + body.size() + tail.size(); }
+    // Copies up to length bytes from position on; gives the count copied.
+    size_t read(quint64 position, char* data, size_t length) const
+    {
+        size_t copied = 0;
+        quint64 at = 0;
+        for (const std::string_view piece : {std::string_view(head), body, std::string_view(tail)}) {
+            if (copied < length && position < at + piece.size()) {
+                const size_t from = size_t(position - at);
+                const size_t n = std::min(length - copied, piece.size() - from);
+                std::memcpy(data + copied, piece.data() + from, n);
+                copied += n;
+                position += n;
+            }
+            at += piece.size();
+        }
+        return copied;
+    }
 };
 
 // --- the package ------------------------------------------------------------
@@ -652,9 +682,9 @@ void XlsxSheet::Data::shiftFormulas(Row& r, std::string_view changedSheet, const
             throw XlsxError(u"cannot move the formula %1"_s.arg(fromUtf8(c.f->text)));
         if (*text == c.f->text)
             continue;
-        auto moved = std::make_shared<Formula>(*c.f);
-        moved->text = std::move(*text);
-        c.f = std::move(moved);
+        if (c.f.use_count() > 1) // shared with copies that stay as they are
+            c.f = std::make_shared<Formula>(*c.f);
+        c.f->text = std::move(*text);
     }
 }
 
@@ -1053,7 +1083,7 @@ Deflater::Deflater()
     m_crc = crc32(0, nullptr, 0);
 }
 
-Deflater::Deflater(const Deflater& other) : m_out(other.m_out), m_crc(other.m_crc), m_size(other.m_size)
+Deflater::Deflater(const Deflater& other) : m_crc(other.m_crc), m_size(other.m_size)
 {
     if (deflateCopy(&m_stream, const_cast<z_stream*>(&other.m_stream)) != Z_OK)
         throw XlsxError(u"cannot copy the compressor"_s);
@@ -1241,9 +1271,9 @@ CompressedPart XlsxSheet::Data::compress()
     // text after them: deflate streams flushed to a byte boundary join.
     Deflater head;
     head.write(std::string_view(skeleton).substr(0, rowsAt), Z_SYNC_FLUSH);
-    // A copy: the sheet stays as it is, to be written again.
-    const std::unique_ptr<Deflater> body =
-        this->body ? std::make_unique<Deflater>(*this->body) : std::make_unique<Deflater>();
+    // The stream goes on in a copy: the sheet stays as it is, to be written again.
+    const std::unique_ptr<Deflater> rest =
+        body ? std::make_unique<Deflater>(*body) : std::make_unique<Deflater>();
     const SheetTags tags(prefix);
     std::string chunk;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -1252,7 +1282,7 @@ CompressedPart XlsxSheet::Data::compress()
             continue;
         appendRow(chunk, r, base + qint64(i) + 1, tags);
         if (chunk.size() > (1 << 20)) {
-            body->write(chunk);
+            rest->write(chunk);
             chunk.clear();
         }
     }
@@ -1271,9 +1301,9 @@ CompressedPart XlsxSheet::Data::compress()
             tailAt = end + close.size();
         } else {
             chunk.append(skeleton, tailAt, mergesAt - tailAt);
-            body->write(chunk);
+            rest->write(chunk);
             chunk.clear();
-            body->write(writtenMerges);
+            rest->write(writtenMerges);
             const std::string mergeTag = "<" + prefix + "mergeCell ref=\"";
             for (const Area& m : merges) {
                 chunk += mergeTag;
@@ -1284,13 +1314,15 @@ CompressedPart XlsxSheet::Data::compress()
         }
     }
     chunk.append(skeleton, tailAt, std::string::npos);
-    body->write(chunk, Z_FINISH);
+    rest->write(chunk, Z_FINISH);
 
     CompressedPart part;
-    part.size = head.size() + body->size();
-    part.crc = crc32_combine(head.crc(), body->crc(), z_off_t(body->size()));
-    part.bytes = head.take();
-    part.bytes += body->take();
+    part.size = head.size() + rest->size();
+    part.crc = crc32_combine(head.crc(), rest->crc(), z_off_t(rest->size()));
+    part.head = head.take();
+    if (body)
+        part.body = body->output();
+    part.tail = rest->take();
     return part;
 }
 
@@ -1774,7 +1806,7 @@ struct PartSource
     std::function<CompressedPart()> make;
     CompressedPart part;
     bool made = false;
-    size_t position = 0;
+    quint64 position = 0;
     zip_error_t error;
 
     bool ensure()
@@ -1802,8 +1834,7 @@ zip_int64_t partCallback(void* userdata, void* data, zip_uint64_t length, zip_so
         s->position = 0;
         return 0;
     case ZIP_SOURCE_READ: {
-        const size_t n = std::min<size_t>(size_t(length), s->part.bytes.size() - s->position);
-        std::memcpy(data, s->part.bytes.data() + s->position, n);
+        const size_t n = s->part.read(s->position, static_cast<char*>(data), size_t(length));
         s->position += n;
         return zip_int64_t(n);
     }
@@ -1817,7 +1848,7 @@ zip_int64_t partCallback(void* userdata, void* data, zip_uint64_t length, zip_so
         auto* stat = static_cast<zip_stat_t*>(data);
         zip_stat_init(stat);
         stat->size = s->part.size;
-        stat->comp_size = s->part.bytes.size();
+        stat->comp_size = s->part.compressedSize();
         stat->comp_method = ZIP_CM_DEFLATE;
         stat->crc = zip_uint32_t(s->part.crc);
         stat->mtime = std::time(nullptr);
@@ -1835,6 +1866,92 @@ zip_int64_t partCallback(void* userdata, void* data, zip_uint64_t length, zip_so
                                               -1);
     default:
         zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// The package as libzip sees it while writing: read from the template's
+// bytes, written straight to the device, so that the new package is never
+// held in memory whole.
+struct PackageIo
+{
+    const QByteArray& in;
+    QIODevice& out;
+    quint64 readAt = 0;
+    bool written = false; // libzip writes only when something changed
+    zip_error_t error;
+};
+
+zip_int64_t packageCallback(void* userdata, void* data, zip_uint64_t length,
+                            zip_source_cmd_t command)
+{
+    auto* io = static_cast<PackageIo*>(userdata);
+    const quint64 size = quint64(io->in.size());
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        io->readAt = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const size_t n = size_t(std::min<quint64>(length, size - std::min(io->readAt, size)));
+        if (n > 0)
+            std::memcpy(data, io->in.constData() + io->readAt, n);
+        io->readAt += n;
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(io->readAt, size, data, length,
+                                                              &io->error);
+        if (at < 0)
+            return -1;
+        io->readAt = quint64(at);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return zip_int64_t(io->readAt);
+    case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->size = size;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_BEGIN_WRITE:
+        return io->out.seek(0) ? 0 : -1;
+    case ZIP_SOURCE_WRITE:
+        if (io->out.write(static_cast<const char*>(data), qint64(length)) != qint64(length)) {
+            zip_error_set(&io->error, ZIP_ER_WRITE, 0);
+            return -1;
+        }
+        return zip_int64_t(length);
+    case ZIP_SOURCE_SEEK_WRITE: {
+        const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &io->error);
+        if (!args)
+            return -1;
+        const qint64 from = args->whence == SEEK_SET   ? 0
+                            : args->whence == SEEK_CUR ? io->out.pos()
+                                                       : io->out.size();
+        if (from + args->offset < 0 || !io->out.seek(from + args->offset)) {
+            zip_error_set(&io->error, ZIP_ER_SEEK, 0);
+            return -1;
+        }
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return io->out.pos();
+    case ZIP_SOURCE_COMMIT_WRITE:
+        io->written = true;
+        return 0;
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_ROLLBACK_WRITE: // the caller discards the device
+    case ZIP_SOURCE_REMOVE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&io->error, data, length);
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    default:
+        zip_error_set(&io->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
 }
@@ -1867,20 +1984,49 @@ void requestFullCalculation(pugi::xml_node workbook)
 
 QByteArray XlsxTemplate::toBytes() const
 {
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    write(buffer);
+    return buffer.data();
+}
+
+void XlsxTemplate::save(const QString& path) const
+{
+    QString failure;
+    QString error;
+    const bool saved = writeFileAtomically(
+        path,
+        [&](QIODevice& file) {
+            try {
+                write(file);
+                return true;
+            } catch (const XlsxError& e) {
+                failure = e.text();
+                return false;
+            }
+        },
+        &error);
+    if (!saved)
+        throw XlsxError(failure.isEmpty() ? error : failure);
+}
+
+void XlsxTemplate::write(QIODevice& out) const
+{
+    PackageIo io{p->bytes, out, 0, false, {}};
+    zip_error_init(&io.error);
+    const auto finish = qScopeGuard([&io] { zip_error_fini(&io.error); });
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* buffer =
-        zip_source_buffer_create(p->bytes.constData(), zip_uint64_t(p->bytes.size()), 0, &error);
-    zip_t* archive = buffer ? zip_open_from_source(buffer, 0, &error) : nullptr;
+    zip_source_t* package = zip_source_function_create(packageCallback, &io, &error);
+    zip_t* archive = package ? zip_open_from_source(package, 0, &error) : nullptr;
     if (!archive) {
-        if (buffer)
-            zip_source_free(buffer);
+        if (package)
+            zip_source_free(package);
         const QString reason = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
         throw XlsxError(u"cannot rebuild the package: %1"_s.arg(reason));
     }
     zip_error_fini(&error);
-    zip_source_keep(buffer); // read back after zip_close
 
     // Everything libzip reads while closing lives until then.
     std::vector<std::unique_ptr<PartSource>> parts;
@@ -1888,7 +2034,6 @@ QByteArray XlsxTemplate::toBytes() const
     auto fail = [&](const QString& what) {
         const QString reason = QString::fromUtf8(zip_strerror(archive));
         zip_discard(archive);
-        zip_source_free(buffer);
         for (auto& part : parts)
             zip_error_fini(&part->error);
         throw XlsxError(u"%1: %2"_s.arg(what, reason));
@@ -1984,34 +2129,9 @@ QByteArray XlsxTemplate::toBytes() const
     for (auto& part : parts)
         zip_error_fini(&part->error);
 
-    QByteArray result;
-    if (zip_source_open(buffer) != 0) {
-        zip_source_free(buffer);
-        throw XlsxError(u"cannot read the written package"_s);
-    }
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    if (size > 0) {
-        result.resize(qsizetype(size));
-        const zip_int64_t read = zip_source_read(buffer, result.data(), zip_uint64_t(size));
-        if (read != size)
-            result.clear();
-    }
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    if (result.isEmpty())
-        throw XlsxError(u"cannot read the written package"_s);
-    return result;
-}
-
-void XlsxTemplate::save(const QString& path) const
-{
-    const QByteArray bytes = toBytes();
-    QString error;
-    if (!writeFileAtomically(
-            path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, &error))
-        throw XlsxError(error);
+    // Nothing changed: libzip writes nothing, and the package is the template.
+    if (!io.written && out.write(p->bytes) != p->bytes.size())
+        throw XlsxError(u"cannot write the package"_s);
 }
 
 } // namespace tavo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -146,6 +147,9 @@ public:
     struct Package;
 
 private:
+    // Writes the new package to out, which is empty and seekable.
+    void write(QIODevice& out) const;
+
     std::unique_ptr<Package> p;
 };
 

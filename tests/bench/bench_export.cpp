@@ -5,34 +5,41 @@
 // the same kinds, straight into a new workbook in this process. The peak
 // memory of each export and of the floor is measured from the process's
 // resident memory just before it (Linux resets the high-water mark on
-// request), so what the facility and its database take is left out.
-#include "common/FacilityTree.h"
-#include "db/SqlStatement.h"
-#include "evaluation/BatchCalc.h"
-#include "evaluation/Step4Table.h"
-#include "evaluation/Step5Table.h"
-#include "evaluation/Step6Table.h"
+// request), so what the facility and its database take is left out. Times
+// are given as elapsed and as processor time: on a machine shared with other
+// work the elapsed times of export and floor are stretched unevenly.
+//
+// "bench_export N" measures one facility of N members only (for profiling).
 #include "export/ExcelExport.h"
 #include "reference/DemoDam.h"
+#include "support/EvaluatedDam.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
-#include <QFile>
+#include <malloc.h>
 #include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+struct Times
+{
+    double elapsed = 0;
+    double cpu = 0; // processor time of the process
+};
+
 struct Measure
 {
-    double seconds = 0;
-    double floor = 0;
+    Times seconds;
+    Times floor;
     qint64 cells = 0;
     qint64 bytes = 0;
     double peakMb = 0;      // the export's own peak above what the process held before it
@@ -52,9 +59,12 @@ long statusKb(const char* field)
     return 0;
 }
 
-// Runs work and gives the peak resident memory it added, in MB.
+// Runs work and gives the peak resident memory it added, in MB. Memory freed
+// before is handed back to the system first: left with the allocator, it
+// would be reused unseen and hide what the work takes.
 double peakOf(const std::function<void()>& work)
 {
+    malloc_trim(0);
     QFile clear(u"/proc/self/clear_refs"_s);
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5"); // resets VmHWM to the present size
@@ -64,72 +74,19 @@ double peakOf(const std::function<void()>& work)
     return double(statusKb("VmHWM:") - before) / 1024.0;
 }
 
-double seconds(const std::function<void()>& work)
+Times seconds(const std::function<void()>& work)
 {
     QElapsedTimer timer;
+    const std::clock_t cpu = std::clock();
     timer.start();
     work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-// Steps 2 to 4 by batch as bench_batch runs them, then the page saves of
-// steps 4 to 6 that write the rows of steps 5 and 6.
-void evaluate(const QSqlDatabase& db, int facilityId, int insp)
-{
-    const auto factors = tavo::loadGradeFactors(db, facilityId);
-    tavo::StepStatus status = tavo::recountStepStatus(db, facilityId, insp);
-    tavo::EvalContext context{3, -1, facilityId, insp};
-    tavo::runBatchCalculation(db, context, factors, status);
-    context.nodeLevel = 2;
-    tavo::runBatchCalculation(db, context, factors, status);
-    tavo::SqlStatement(db, u"UPDATE DAM_EVAL_INDV_SECTION SET ADJUST_CFNT = 1, PRIORITY = 10, "
-                           "EVAL_CAL_VALUE = 10, EVAL_CAL_VALUE2 = 10 * EVAL_INDEX"_s)
-        .exec();
-    context.nodeLevel = 1;
-    tavo::runBatchCalculation(db, context, factors, status);
-    if (!status.step4)
-        std::printf("warning: the step-4 batch did not run\n");
-
-    const auto tree = tavo::loadFacilityTree(db, facilityId, QString());
-    for (const tavo::FacilityTreeRow& node : tree) {
-        if (node.data.level != Level::IndividualFacility)
-            continue;
-        std::vector<TCmxpSctnEvalResult> records;
-        tavo::Step4Table table = tavo::loadStep4(db, node.data.id, insp, records);
-        for (tavo::Step4Row& row : table.rows) {
-            row.length = 12.5;
-            tavo::applyRowValue(row);
-        }
-        table.items = {{u"활동"_s, u"B"_s, 4.0}, {u"전도"_s, u"A"_s, 5.0}};
-        const tavo::Step4Results results = tavo::computeStep4(table);
-        tavo::saveStep4(db, node.data.id, node.data.name, insp, table, results.comprehensive.ec,
-                        results.comprehensive.grade);
-    }
-    for (const tavo::FacilityTreeRow& node : tree) {
-        if (node.data.level != Level::ComplexFacility)
-            continue;
-        tavo::Step5Table table = tavo::loadStep5(db, node.data.id, insp);
-        for (tavo::Step5Row& row : table.rows) {
-            row.a = 1;
-            row.w = 25;
-            tavo::applyStep5RowValues(row);
-        }
-        const auto result = tavo::computeStep5Result(table.rows);
-        tavo::saveStep5(db, facilityId, node.data, insp, table, result.value, result.grade);
-    }
-    tavo::Step6Table table = tavo::loadStep6(db, facilityId, insp);
-    for (tavo::Step6Row& row : table.rows) {
-        row.a = 1;
-        row.w = 50;
-        tavo::applyStep6RowValues(row);
-    }
-    tavo::saveStep6(db, facilityId, insp, table);
+    return {double(timer.nsecsElapsed()) / 1e9, double(std::clock() - cpu) / CLOCKS_PER_SEC};
 }
 
 // The same cells as the export wrote, written with libxlsxwriter: per sheet
 // as many texts (from a pool of names, as the tables repeat their captions
 // and names), numbers and formatted blanks, eight to a row.
-double floorSeconds(const tavo::ExcelExportResult& cells, const QString& path)
+Times floorSeconds(const tavo::ExcelExportResult& cells, const QString& path)
 {
     return seconds([&] {
         lxw_workbook* book = workbook_new(path.toLocal8Bit().constData());
@@ -172,7 +129,8 @@ Measure measure(int members)
     const QSqlDatabase db = scratch.db();
     const auto dam = tavo::createDemoDam(db, {members, 7});
     const int insp = 1; // the later inspection time also lists unrepaired defects
-    evaluate(db, dam.facilityId, insp);
+    if (!tavo::test::evaluateFacility(db, dam.facilityId, insp))
+        std::printf("warning: a batch calculation did not run\n");
 
     QTemporaryDir dir;
     tavo::ExcelExportOptions options;
@@ -203,6 +161,15 @@ int main(int argc, char* argv[])
         std::printf("no template at %s\n", qPrintable(tavo::defaultTemplatePath()));
         return 1;
     }
+    if (argc > 1) {
+        const int members = QString::fromLocal8Bit(argv[1]).toInt();
+        const Measure m = measure(members);
+        std::printf("%d members, %lld cells: export %.3fs (processor %.3fs), peak %.0fM; "
+                    "floor %.3fs (processor %.3fs)\n",
+                    members, m.cells, m.seconds.elapsed, m.seconds.cpu, m.peakMb, m.floor.elapsed,
+                    m.floor.cpu);
+        return 0;
+    }
     const Measure small = measure(10000);
     const Measure large = measure(30000);
     std::printf("%-30s %12s %12s %8s\n", "", "10,000", "30,000", "growth");
@@ -212,14 +179,19 @@ int main(int argc, char* argv[])
     const auto line = [](const char* name, double a, double b) {
         std::printf("%-30s %11.3fs %11.3fs %8.2f\n", name, a, b, b / a);
     };
-    line("export", small.seconds, large.seconds);
-    line("floor: libxlsxwriter", small.floor, large.floor);
+    line("export", small.seconds.elapsed, large.seconds.elapsed);
+    line("export, processor time", small.seconds.cpu, large.seconds.cpu);
+    line("floor: libxlsxwriter", small.floor.elapsed, large.floor.elapsed);
+    line("floor, processor time", small.floor.cpu, large.floor.cpu);
     std::printf("%-30s %11.0fM %11.0fM %8.2f\n", "peak memory: export", small.peakMb,
                 large.peakMb, large.peakMb / small.peakMb);
     std::printf("%-30s %11.0fM %11.0fM %8.2f\n", "peak memory: floor", small.floorPeakMb,
                 large.floorPeakMb, large.floorPeakMb / small.floorPeakMb);
-    std::printf("export against the floor: %.2f (10,000)  %.2f (30,000)\n",
-                small.seconds / small.floor, large.seconds / large.floor);
+    std::printf("export against the floor: %.2f (10,000)  %.2f (30,000); processor time %.2f  "
+                "%.2f\n",
+                small.seconds.elapsed / small.floor.elapsed,
+                large.seconds.elapsed / large.floor.elapsed, small.seconds.cpu / small.floor.cpu,
+                large.seconds.cpu / large.floor.cpu);
     std::printf("required: peak memory at 30,000 under 150 MB, at most 1.3 against the floor, "
                 "growth from 10,000 to 30,000 at most 3.3\n");
     return 0;
