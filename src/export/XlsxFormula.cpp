@@ -211,27 +211,6 @@ bool scan(std::string_view f, std::vector<Found>& found)
     return true;
 }
 
-std::optional<std::string> rewrite(std::string_view formula,
-                                   const std::function<bool(FormulaReference&)>& change)
-{
-    std::vector<Found> found;
-    if (!scan(formula, found))
-        return std::nullopt;
-    std::string out;
-    out.reserve(formula.size() + 8);
-    size_t at = 0;
-    for (Found& f : found) {
-        out.append(formula.substr(at, f.begin - at));
-        if (change(f.reference))
-            appendArea(out, f.reference.area);
-        else
-            out += "#REF!";
-        at = f.end;
-    }
-    out.append(formula.substr(at));
-    return out;
-}
-
 } // namespace
 
 bool parsePoint(std::string_view s, Point& p)
@@ -362,38 +341,113 @@ bool shiftArea(Area& area, const RowShift& shift)
     return true;
 }
 
+std::optional<ParsedFormula> ParsedFormula::parse(std::string_view formula)
+{
+    std::vector<Found> found;
+    if (!scan(formula, found))
+        return std::nullopt;
+    auto shape = std::make_shared<Shape>();
+    ParsedFormula parsed;
+    size_t at = 0;
+    for (Found& f : found) {
+        shape->texts.emplace_back(formula.substr(at, f.begin - at));
+        shape->sheets.push_back(std::move(f.reference.sheet));
+        parsed.m_areas.push_back({f.reference.area, false});
+        at = f.end;
+    }
+    shape->texts.emplace_back(formula.substr(at));
+    parsed.m_shape = std::move(shape);
+    return parsed;
+}
+
+void ParsedFormula::appendText(std::string& out) const
+{
+    for (size_t i = 0; i < m_areas.size(); ++i) {
+        out += m_shape->texts[i];
+        if (m_areas[i].deleted)
+            out += "#REF!";
+        else
+            appendArea(out, m_areas[i].area);
+    }
+    out += m_shape->texts.back();
+}
+
+std::string ParsedFormula::text() const
+{
+    std::string out;
+    appendText(out);
+    return out;
+}
+
+bool ParsedFormula::shift(std::string_view ownSheet, std::string_view changedSheet,
+                          const RowShift& shift)
+{
+    bool changed = false;
+    for (size_t i = 0; i < m_areas.size(); ++i) {
+        Reference& r = m_areas[i];
+        const std::string& sheet = m_shape->sheets[i];
+        if (r.deleted || (sheet.empty() ? ownSheet : std::string_view(sheet)) != changedSheet)
+            continue;
+        Area moved = r.area;
+        if (!shiftArea(moved, shift)) {
+            r.deleted = true;
+            changed = true;
+        } else if (!(moved == r.area)) {
+            r.area = moved;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool ParsedFormula::copy(int rows)
+{
+    bool changed = false;
+    for (Reference& r : m_areas) {
+        if (r.deleted)
+            continue;
+        for (Point* p : {&r.area.a, &r.area.b}) {
+            if (p->row == 0 || p->rowAbs || (p == &r.area.b && r.area.single))
+                continue;
+            p->row += rows;
+            changed = changed || rows != 0;
+            if (p->row < 1 || p->row > MaxRow) {
+                r.deleted = true;
+                break;
+            }
+        }
+    }
+    return changed;
+}
+
 bool forEachReference(std::string_view formula,
                       const std::function<void(const FormulaReference&)>& found)
 {
-    std::vector<Found> all;
-    if (!scan(formula, all))
+    const std::optional<ParsedFormula> parsed = ParsedFormula::parse(formula);
+    if (!parsed)
         return false;
-    for (const Found& f : all)
-        found(f.reference);
+    parsed->forEachReference(
+        [&](const std::string& sheet, const Area& area) { found({sheet, area}); });
     return true;
 }
 
 std::optional<std::string> shiftFormula(std::string_view formula, std::string_view ownSheet,
                                         std::string_view changedSheet, const RowShift& shift)
 {
-    return rewrite(formula, [&](FormulaReference& r) {
-        const std::string_view sheet = r.sheet.empty() ? ownSheet : std::string_view(r.sheet);
-        return sheet != changedSheet || shiftArea(r.area, shift);
-    });
+    std::optional<ParsedFormula> parsed = ParsedFormula::parse(formula);
+    if (!parsed)
+        return std::nullopt;
+    parsed->shift(ownSheet, changedSheet, shift);
+    return parsed->text();
 }
 
 std::optional<std::string> copiedFormula(std::string_view formula, int rows)
 {
-    return rewrite(formula, [rows](FormulaReference& r) {
-        for (Point* p : {&r.area.a, &r.area.b}) {
-            if (p->row == 0 || p->rowAbs || (p == &r.area.b && r.area.single))
-                continue;
-            p->row += rows;
-            if (p->row < 1 || p->row > MaxRow)
-                return false;
-        }
-        return true;
-    });
+    std::optional<ParsedFormula> parsed = ParsedFormula::parse(formula);
+    if (!parsed)
+        return std::nullopt;
+    parsed->copy(rows);
+    return parsed->text();
 }
 
 } // namespace tavo::xlsx

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Cell references of a workbook and the formulas that hold them, as the
 // template engine moves them when rows are copied, inserted or deleted. Texts
@@ -20,6 +22,8 @@ struct Point
     int row = 0; // 0: a whole column
     bool colAbs = false;
     bool rowAbs = false;
+
+    bool operator==(const Point&) const = default;
 };
 
 // A cell or a range; the ends are ordered (a above and left of b).
@@ -28,6 +32,8 @@ struct Area
     Point a;
     Point b;
     bool single = true;
+
+    bool operator==(const Area&) const = default;
 
     int firstRow() const { return a.row; }
     int lastRow() const { return single ? a.row : b.row; }
@@ -66,6 +72,48 @@ struct FormulaReference
 // reference, an unclosed text or quoted name.
 bool forEachReference(std::string_view formula,
                       const std::function<void(const FormulaReference&)>& found);
+
+// A formula read once and kept cut at its references, so that moving rows
+// changes numbers only; its text is put together when it is written. Copies
+// share the text between the references.
+class ParsedFormula
+{
+public:
+    // Nothing when the formula cannot be followed (see forEachReference).
+    static std::optional<ParsedFormula> parse(std::string_view formula);
+
+    std::string text() const;
+    void appendText(std::string& out) const;
+
+    // Every reference still standing (one made #REF! is left out), in order,
+    // with the sheet it names (empty for the formula's own sheet).
+    template<typename Found>
+    void forEachReference(Found&& found) const
+    {
+        for (size_t i = 0; i < m_areas.size(); ++i) {
+            if (!m_areas[i].deleted)
+                found(m_shape->sheets[i], m_areas[i].area);
+        }
+    }
+
+    // As shiftFormula and copiedFormula below; true when the text changed.
+    bool shift(std::string_view ownSheet, std::string_view changedSheet, const RowShift& shift);
+    bool copy(int rows);
+
+private:
+    struct Shape
+    {
+        std::vector<std::string> texts;  // before each reference, and after the last
+        std::vector<std::string> sheets; // of each reference; empty for the own sheet
+    };
+    struct Reference
+    {
+        Area area;
+        bool deleted = false; // written #REF!
+    };
+    std::shared_ptr<const Shape> m_shape;
+    std::vector<Reference> m_areas;
+};
 
 // The formula after rows of a sheet moved: references to changedSheet (the
 // formula lies on ownSheet) follow the rows, relative and absolute parts

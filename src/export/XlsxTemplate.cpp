@@ -254,7 +254,7 @@ enum CellValue : quint8
 // between the copies of a cell until one of them changes.
 struct Formula
 {
-    std::string text;       // as the <f> element holds it, unescaped
+    xlsx::ParsedFormula parsed; // the <f> element's text, unescaped
     std::string attributes; // the other attributes of <f>, as written
     bool array = false;     // an array formula over its own cell
     bool hasResult = false;
@@ -604,6 +604,7 @@ std::shared_ptr<Formula> movableFormula(const pugi::xml_node& c, bool plainCell,
     if (!plainCell)
         return nullptr;
     auto formula = std::make_shared<Formula>();
+    std::string_view text;
     for (pugi::xml_node child = c.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
@@ -626,7 +627,7 @@ std::shared_ptr<Formula> movableFormula(const pugi::xml_node& c, bool plainCell,
         }
         if (!isNamed(child, "f"))
             return nullptr;
-        formula->text = child.child_value();
+        text = child.child_value();
         for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
             const std::string_view name = a.name();
             const std::string_view value = a.value();
@@ -650,8 +651,10 @@ std::shared_ptr<Formula> movableFormula(const pugi::xml_node& c, bool plainCell,
             }
         }
     }
-    if (!xlsx::forEachReference(formula->text, [](const xlsx::FormulaReference&) {}))
+    std::optional<xlsx::ParsedFormula> parsed = xlsx::ParsedFormula::parse(text);
+    if (!parsed)
         return nullptr;
+    formula->parsed = std::move(*parsed);
     return formula;
 }
 
@@ -659,12 +662,12 @@ std::shared_ptr<Formula> movableFormula(const pugi::xml_node& c, bool plainCell,
 
 void XlsxSheet::Data::noteFormula(int row, const Formula& formula)
 {
-    xlsx::forEachReference(formula.text, [&](const xlsx::FormulaReference& r) {
-        if (!r.sheet.empty() && r.sheet != name) {
-            package->namedFromOtherSheets.insert(r.sheet);
+    formula.parsed.forEachReference([&](const std::string& sheet, const Area& area) {
+        if (!sheet.empty() && sheet != name) {
+            package->namedFromOtherSheets.insert(sheet);
             return;
         }
-        if (r.area.wholeColumns() || r.area.lastRow() > row) {
+        if (area.wholeColumns() || area.lastRow() > row) {
             const auto at = std::lower_bound(forwardRows.begin(), forwardRows.end(), row);
             if (at == forwardRows.end() || *at != row)
                 forwardRows.insert(at, row);
@@ -677,14 +680,16 @@ void XlsxSheet::Data::shiftFormulas(Row& r, std::string_view changedSheet, const
     for (Cell& c : r.cells) {
         if (c.value != ValueFormula)
             continue;
-        std::optional<std::string> text = xlsx::shiftFormula(c.f->text, name, changedSheet, s);
-        if (!text) // read and checked when the sheet was opened
-            throw XlsxError(u"cannot move the formula %1"_s.arg(fromUtf8(c.f->text)));
-        if (*text == c.f->text)
+        if (c.f.use_count() == 1) {
+            c.f->parsed.shift(name, changedSheet, s);
             continue;
-        if (c.f.use_count() > 1) // shared with copies that stay as they are
+        }
+        // Shared with copies that stay as they are.
+        xlsx::ParsedFormula moved = c.f->parsed;
+        if (moved.shift(name, changedSheet, s)) {
             c.f = std::make_shared<Formula>(*c.f);
-        c.f->text = std::move(*text);
+            c.f->parsed = std::move(moved);
+        }
     }
 }
 
@@ -987,6 +992,7 @@ struct SheetTags
     {}
     const std::string rowTag, rowEnd, cellTag, cellEnd, valueTag, valueEnd, textTag,
         textTagPreserved, textEnd, formulaTag, formulaEnd, resultTag, resultEnd;
+    mutable std::string scratch; // a formula's text before it is escaped
 };
 
 void appendRow(std::string& out, const Row& r, qint64 number, const SheetTags& t)
@@ -1043,7 +1049,9 @@ void appendRow(std::string& out, const Row& r, qint64 number, const SheetTags& t
                 out += '"';
             }
             out += '>';
-            appendEscaped(out, c.f->text, false);
+            t.scratch.clear();
+            c.f->parsed.appendText(t.scratch);
+            appendEscaped(out, t.scratch, false);
             out += t.formulaEnd;
             if (c.f->hasResult) {
                 out += t.resultTag;
@@ -1152,9 +1160,9 @@ void XlsxSheet::Data::writeRows(int last)
             if (c.value != ValueFormula)
                 continue;
             // What this formula names must stay where it is from now on.
-            xlsx::forEachReference(c.f->text, [&](const xlsx::FormulaReference& ref) {
-                const std::string& sheet = ref.sheet.empty() ? name : ref.sheet;
-                const int reach = ref.area.wholeColumns() ? xlsx::MaxRow : ref.area.lastRow();
+            c.f->parsed.forEachReference([&](const std::string& named, const Area& area) {
+                const std::string& sheet = named.empty() ? name : named;
+                const int reach = area.wholeColumns() ? xlsx::MaxRow : area.lastRow();
                 int& pinned = package->pinnedRows[sheet];
                 pinned = std::max(pinned, reach);
             });
@@ -1462,12 +1470,10 @@ Cell XlsxSheet::Data::copied(const Cell& source, int rowsDown, int targetRow)
     Cell c = source;
     if (c.value != ValueFormula)
         return c;
-    std::optional<std::string> text = xlsx::copiedFormula(source.f->text, rowsDown);
-    if (!text)
-        throw XlsxError(u"cannot copy the formula %1"_s.arg(fromUtf8(source.f->text)));
-    if (*text != source.f->text) {
+    xlsx::ParsedFormula moved = source.f->parsed;
+    if (moved.copy(rowsDown)) {
         c.f = std::make_shared<Formula>(*source.f);
-        c.f->text = std::move(*text);
+        c.f->parsed = std::move(moved);
     }
     noteFormula(targetRow, *c.f);
     return c;
@@ -1627,7 +1633,7 @@ QString XlsxSheet::formula(int row, int column) const
         return {};
     for (const Cell& c : r->cells) {
         if (c.column == column && c.value == ValueFormula)
-            return fromUtf8(c.f->text);
+            return fromUtf8(c.f->parsed.text());
     }
     return {};
 }
