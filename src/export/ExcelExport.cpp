@@ -75,9 +75,10 @@ std::vector<Values> readAll(SqlStatement& q, const QStringList& columns)
     return rows;
 }
 
+// Every value is written as the text the program shows for it elsewhere.
 QString text(const QVariant& value)
 {
-    return value.isNull() ? QString() : value.toString();
+    return valueText(value);
 }
 
 // The statements of the export. The names of the headings and the defects
@@ -183,7 +184,7 @@ public:
         q.bind(u":ID"_s, nodeId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
         QStringList numbers;
         while (q.next())
-            numbers << q.textValue(u"TABLE_NO"_s);
+            numbers << text(q.value(u"TABLE_NO"_s));
         return numbers.join(u" / "_s);
     }
 
@@ -326,7 +327,7 @@ private:
     static void putText(XlsxSheet& s, int row, int column, const QVariant& value)
     {
         if (!value.isNull())
-            s.setText(row, column, value.toString());
+            s.setText(row, column, text(value));
     }
     static void putNumber(XlsxSheet& s, int row, int column, const QVariant& value)
     {
@@ -670,7 +671,7 @@ private:
                 putText(s, row, S::TypeName, v[0]);
                 putText(s, row, S::Description, v[1]);
                 putText(s, row, S::Unit, v[2]);
-                s.setText(row, S::Size, measure(v[3]) + u" x "_s + measure(v[4]));
+                s.setText(row, S::Size, text(v[3]) + u" x "_s + text(v[4]));
                 putText(s, row, S::Degree, v[5]);
             }
             endTable(S::Block, r, int(rows.size()));
@@ -678,11 +679,6 @@ private:
         report(++m_done);
     }
 
-    // A width or height as its text: the shortest form of the stored number.
-    static QString measure(const QVariant& value)
-    {
-        return value.isNull() ? QString() : generalFormat(value.toDouble());
-    }
 
     QSqlDatabase m_db;
     int m_insp;

@@ -1,6 +1,7 @@
 #include "export/XlsxTemplate.h"
 
 #include "common/AtomicFile.h"
+#include "common/NumberFormat.h"
 #include "export/XlsxCellText.h"
 #include "export/XlsxFormula.h"
 #include "export/XlsxPackage.h"
@@ -1433,7 +1434,7 @@ void XlsxSheet::setText(int row, int column, const QString& text)
 void XlsxSheet::setNumber(int row, int column, double value)
 {
     if (!std::isfinite(value)) {
-        setText(row, column, QString::number(value));
+        setText(row, column, generalFormat(value));
         return;
     }
     Cell& c = d->cell(row, column);
@@ -1607,7 +1608,7 @@ void XlsxSheet::addPageBreakBefore(int row)
 void XlsxSheet::setFormulaResult(int row, int column, double value)
 {
     if (!std::isfinite(value)) {
-        setFormulaResult(row, column, QString::number(value));
+        setFormulaResult(row, column, generalFormat(value));
         return;
     }
     Cell& c = d->formulaCell(row, column);
