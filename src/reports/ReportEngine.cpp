@@ -336,7 +336,7 @@ struct BandFit
 
 // text on one line no wider than width: cut at the last blank that leaves
 // room for " …", or anywhere when there is none.
-QString elided(Measure& measure, const QFont& font, const QString& text, double width)
+QString elidedAtBlank(Measure& measure, const QFont& font, const QString& text, double width)
 {
     const QString cut = measure.elided(font, text, width);
     if (cut == text)
@@ -445,7 +445,7 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
         const QString& value = item.value;
         if (text.fit == TextFit::WrapOnce && fit.continued) {
             out.font = measure.font(text.font, text.font.pointSize);
-            out.lines = QStringList{elided(measure, out.font, value, out.rect.width())};
+            out.lines = QStringList{elidedAtBlank(measure, out.font, value, out.rect.width())};
             out.lineHeight = measure.lineHeight(out.font);
             continue;
         }

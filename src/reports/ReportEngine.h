@@ -171,7 +171,7 @@ struct ReportLayout
 {
     ReportBand pageHeader;   // top of every page
     ReportBand title;        // below the page header, on the report's first page only
-    ReportBand columnHeader; // below them on every page
+    ReportBand columnHeader; // below them on every page (first in full, see TextFit::WrapOnce)
     ReportBand detail;       // once per row
     ReportBand summary;      // once after the last row
     ReportBand pageFooter;   // at the bottom of every page
