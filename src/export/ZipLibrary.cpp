@@ -50,10 +50,14 @@ using namespace Qt::StringLiterals;
     X(zip_source_close, int, (zip_source_t * a), (a))                                              \
     X(zip_source_free, void, (zip_source_t * a), (a))                                              \
     X(zip_source_function, zip_source_t*, (zip_t * a, zip_source_callback b, void* c), (a, b, c))  \
+    X(zip_source_function_create, zip_source_t*,                                                   \
+      (zip_source_callback a, void* b, zip_error_t* c), (a, b, c))                                 \
     X(zip_source_keep, void, (zip_source_t * a), (a))                                              \
     X(zip_source_open, int, (zip_source_t * a), (a))                                               \
     X(zip_source_read, zip_int64_t, (zip_source_t * a, void* b, zip_uint64_t c), (a, b, c))        \
     X(zip_source_seek, int, (zip_source_t * a, zip_int64_t b, int c), (a, b, c))                   \
+    X(zip_source_seek_compute_offset, zip_int64_t,                                                 \
+      (zip_uint64_t a, zip_uint64_t b, void* c, zip_uint64_t d, zip_error_t* e), (a, b, c, d, e))  \
     X(zip_source_tell, zip_int64_t, (zip_source_t * a), (a))                                       \
     X(zip_stat_index, int, (zip_t * a, zip_uint64_t b, zip_flags_t c, zip_stat_t* d),              \
       (a, b, c, d))                                                                                \
