@@ -15,6 +15,7 @@ poppler-utils; the window benchmark needs xvfb.
 """
 
 import argparse
+import hashlib
 import os
 import shutil
 import statistics
@@ -98,24 +99,49 @@ def make_demo(folder, members):
     return db, facility, insp
 
 
-# The floor of the step-2 batch: the same grouping feeding one INSERT ... SELECT.
-STEP2_FLOOR = """INSERT INTO DAM_EVAL_DEFECT (INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME,
+# The floor of the step-2 batch: the same rows written by the sqlite3 shell in
+# one transaction: the facility's grade factors as a keyed table of evaluation
+# type and degree (M, F and E1 = M x F), joined to the same grouping, which one
+# INSERT ... SELECT writes.
+FACTOR_ROWS = " UNION ALL ".join(
+    f"SELECT '{kind}', '{degree}', COALESCE(INDEX_{n}_{grade}, 0), COALESCE(FACT_{n}_{grade}, 0), "
+    f"COALESCE(INDEX_{n}_{grade}, 0) * COALESCE(FACT_{n}_{grade}, 0) "
+    f"FROM EVAL_GRADE_FACTOR WHERE FCLT_ID = {{facility}}"
+    for n, kind in ((1, "국부결함"), (2, "중요결함"), (3, "일반손상"))
+    for grade in "ABCDE" for degree in (grade, grade.lower()))
+STEP2_FLOOR = """BEGIN IMMEDIATE;
+CREATE TEMP TABLE F (EVAL_TYPE TEXT NOT NULL, EVAL_DEGREE TEXT NOT NULL, M REAL, F REAL, E REAL,
+ PRIMARY KEY (EVAL_TYPE, EVAL_DEGREE)) WITHOUT ROWID;
+INSERT INTO F """ + FACTOR_ROWS + """;
+INSERT INTO DAM_EVAL_DEFECT (INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME,
  EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE, TABLE_NO, MANUAL_FLAG, SORT_ORDER)
-SELECT dl.DRAWING_ID, {insp}, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE, MAX(dl.EVAL_DEGREE), 0, 0, 0,
- '1-' || dis.INDV_SECTION_NAME || '-' || dis.INDV_SECTION_ID, 0, 0
-FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,
- DEFECT_LIST dl, DEFECT_TYPE dt
-WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID
- AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID AND dis.INDV_SECTION_ID = dl.DRAWING_ID
- AND dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID AND dl.DEFECT_TYPE_ID > 6 AND dcf.FCLT_ID = {facility}
- AND (dl.INSP_TIME_ID = {insp} OR (dl.INSP_TIME_ID < {insp} AND dl.FIXED_COMPLETE = 'N'))
-GROUP BY dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE, dis.INDV_SECTION_NAME,
- dis.INDV_SECTION_ID;"""
+SELECT g.DRAWING_ID, {insp}, COALESCE(g.DEFECT_TYPE_NAME, ''), COALESCE(g.DEFECT_EVAL_TYPE, ''),
+ COALESCE(g.EVAL_DEGREE, ''), COALESCE(f.M, 0), COALESCE(f.F, 0), COALESCE(f.E, 0),
+ '1-' || COALESCE(g.INDV_SECTION_NAME, '') || '-' || g.INDV_SECTION_ID, 0, 0
+FROM (SELECT dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE, dis.INDV_SECTION_NAME,
+  dis.INDV_SECTION_ID, MAX(dl.EVAL_DEGREE) AS EVAL_DEGREE
+ FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,
+  DEFECT_LIST dl, DEFECT_TYPE dt
+ WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID
+  AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID AND dis.INDV_SECTION_ID = dl.DRAWING_ID
+  AND dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID AND dl.DEFECT_TYPE_ID > 6 AND dcf.FCLT_ID = {facility}
+  AND (dl.INSP_TIME_ID = {insp} OR (dl.INSP_TIME_ID < {insp} AND dl.FIXED_COMPLETE = 'N'))
+ GROUP BY dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE, dis.INDV_SECTION_NAME,
+  dis.INDV_SECTION_ID) g
+LEFT JOIN F f ON f.EVAL_TYPE = g.DEFECT_EVAL_TYPE AND f.EVAL_DEGREE = g.EVAL_DEGREE;
+COMMIT;"""
+
+# Every generated row, in the order written: the floor must write exactly these.
+STEP2_ROWS = ("SELECT INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME, EVAL_TYPE, EVAL_GRADE, "
+              "quote(EVAL_INDEX), quote(ADJUST_CFNT), quote(EVAL_CAL_VALUE), TABLE_NO, MANUAL_FLAG, "
+              "SORT_ORDER FROM DAM_EVAL_DEFECT ORDER BY rowid")
 
 
 def bench_batch(args, folder):
-    print("step-2 batch: tavo-cli batch --step 2 against one INSERT ... SELECT ... GROUP BY "
-          "in the sqlite3 shell;\nthe database is copied outside the timing. Target: at most 1.3x.")
+    print("step-2 batch: tavo-cli batch --step 2 against the same rows written by one "
+          "INSERT ... SELECT ... GROUP BY\n(grade factors joined from a keyed table) in the sqlite3 "
+          "shell; the database is copied outside\nthe timing and both must write identical rows. "
+          "Target: at most 1.3x.")
     print(HEADER)
     walls = {}
     for members in args.sizes:
@@ -126,13 +152,14 @@ def bench_batch(args, folder):
             shutil.copyfile(db, work)
             program = run_timed([CLI, "batch", "--db", work, "--facility", str(facility),
                                  "--insp", str(insp), "--step", "2"])
-            generated = sqlite(work, "SELECT COUNT(*) FROM DAM_EVAL_DEFECT")
+            generated = hashlib.sha256(sqlite(work, STEP2_ROWS).encode()).hexdigest()
+            rows = sqlite(work, "SELECT COUNT(*) FROM DAM_EVAL_DEFECT")
             shutil.copyfile(db, work)
             floor = run_timed(["sqlite3", work, STEP2_FLOOR.format(facility=facility, insp=insp)])
-            if sqlite(work, "SELECT COUNT(*) FROM DAM_EVAL_DEFECT") != generated:
-                sys.exit("the floor wrote another number of rows than the batch")
+            if hashlib.sha256(sqlite(work, STEP2_ROWS).encode()).hexdigest() != generated:
+                sys.exit("the floor wrote other rows than the batch")
             pair.add(program, floor)
-        print(pair.line(f"{members:,} members ({generated} rows)"))
+        print(pair.line(f"{members:,} members ({rows} rows)"))
         walls[members] = pair.wall()
         os.remove(db)
     sizes = sorted(walls)
