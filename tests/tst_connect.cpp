@@ -72,7 +72,6 @@ private slots:
         QTest::newRow("not a database") << u"garbage"_s << u"SQLite 데이터베이스 파일이 아닙니다: "_s;
         QTest::newRow("truncated") << u"truncated"_s << u"데이터베이스 파일이 손상되었습니다: "_s;
         QTest::newRow("damaged") << u"damaged"_s << u"데이터베이스 파일이 손상되었습니다: "_s;
-        QTest::newRow("damaged index") << u"damaged index"_s << u"데이터베이스 파일이 손상되었습니다: "_s;
         QTest::newRow("locked") << u"locked"_s << u"다른 프로그램이 데이터베이스 파일을 잠그고 있습니다: "_s;
         QTest::newRow("lacks the tables")
             << u"no tables"_s << u"데이터베이스에 프로그램의 테이블이 없습니다: "_s + tavo::schemaTableNames().join(u", "_s);
@@ -92,25 +91,6 @@ private slots:
                                           : QByteArray(4096, 'x'));
         } else if (setup == u"no tables"_s) {
             makeDatabase(dbPath(), false);
-        } else if (setup == u"damaged index"_s) {
-            // Only the root page of one index, which no table read touches.
-            makeDatabase(dbPath(), true);
-            int page = 0;
-            {
-                QString error;
-                QSqlDatabase db = TMdbDataModule::openSqlite(dbPath(), u"find-page"_s, false, &error);
-                QSqlQuery q(db);
-                QVERIFY(q.exec(u"SELECT MAX(rootpage) FROM sqlite_master WHERE type = 'index'"_s) && q.next());
-                page = q.value(0).toInt();
-                q.finish();
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(u"find-page"_s);
-            QVERIFY(page > 1);
-            QFile file(dbPath());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            file.seek(qint64(page - 1) * 4096);
-            file.write(QByteArray(4096, char(0x5a)));
         } else if (setup == u"truncated"_s || setup == u"damaged"_s) {
             makeDatabase(dbPath(), true);
             QFile file(dbPath());

@@ -7,16 +7,18 @@ using namespace tavo::cli;
 
 int main(int argc, char* argv[])
 {
+    // The usage needs no application object, so it prints at once.
+    const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (argc < 2 || first == u"--help"_s || first == u"-h"_s || first == u"help"_s) {
+        // Asked for, the usage is the output; without a command it is a refusal.
+        printHelp(argc < 2 ? err() : out());
+        return argc < 2 ? Refused : Done;
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(u"BRANEK"_s);
     QCoreApplication::setApplicationName(u"TAVO"_s);
 
     QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty() || args.first() == u"--help"_s || args.first() == u"-h"_s || args.first() == u"help"_s) {
-        // Asked for, the usage is the output; without a command it is a refusal.
-        printHelp(args.isEmpty() ? err() : out());
-        return args.isEmpty() ? Refused : Done;
-    }
     const QString name = args.takeFirst();
     const Command* command = findCommand(name);
     if (!command) {

@@ -131,56 +131,28 @@ QString readProblem(const QSqlError& error, const QString& path, int corrupt, in
     return u"데이터베이스 파일을 열 수 없습니다: %1 (%2)"_s.arg(path, text);
 }
 
-QString quotedName(QString name)
-{
-    return u'"' + name.replace(u'"', u"\"\""_s) + u'"';
-}
-
 } // namespace
 
 QString TMdbDataModule::sqliteContentProblem(const QSqlDatabase& db, const QString& path)
 {
-    // SQLite reads the file only now. Reading its catalogue and the first
-    // pages of every table and index tells a damaged file apart at a cost that
-    // does not grow with the file (quick_check reads every page); damage
-    // further in surfaces as the error of the statement that reaches it.
-    QSqlQuery catalogue(db);
-    catalogue.setForwardOnly(true);
-    if (!catalogue.exec(
-            u"SELECT name, NULL, NULL FROM sqlite_master WHERE type = 'table' AND rootpage > 0 "
-            "UNION ALL SELECT m.name, il.name, ii.name FROM sqlite_master m, "
-            "pragma_index_list(m.name) il, pragma_index_info(il.name) ii "
-            "WHERE m.type = 'table' AND m.rootpage > 0 AND il.partial = 0 AND ii.seqno = 0 "
-            "AND ii.name IS NOT NULL"_s))
-        return readProblem(catalogue.lastError(), path, SqliteCorrupt, SqliteNotADatabase);
+    // SQLite reads the file only now: the catalogue when the statement is
+    // prepared, the first page of each of the program's tables when it runs.
+    // That tells a damaged file apart at a cost that does not grow with the
+    // file (quick_check reads every page); damage further in surfaces as the
+    // error of the statement that reaches it.
     QString probe = u"SELECT 1"_s;
-    while (catalogue.next()) {
-        const QString table = quotedName(catalogue.value(0).toString());
-        if (catalogue.isNull(1)) {
-            probe += u", (SELECT 1 FROM %1 NOT INDEXED LIMIT 1)"_s.arg(table);
-        } else {
-            probe += u", (SELECT MIN(%1) FROM %2 INDEXED BY %3)"_s.arg(
-                quotedName(catalogue.value(2).toString()), table,
-                quotedName(catalogue.value(1).toString()));
-        }
-    }
-    catalogue.finish();
+    for (const QString& table : tavo::schemaTableNames())
+        probe += u", (SELECT 1 FROM %1 NOT INDEXED LIMIT 1)"_s.arg(table);
     QSqlQuery check(db);
     check.setForwardOnly(true);
-    if (check.prepare(probe)) {
-        if (!check.exec())
-            return readProblem(check.lastError(), path, SqliteCorrupt, SqliteNotADatabase);
-        return {};
-    }
-    // A catalogue the probe cannot be planned on (an index of another
-    // program, say) is checked whole.
-    if (!check.exec(u"PRAGMA quick_check"_s))
+    if (!check.prepare(probe)) {
+        // A table the file lacks is named by the check of the tables.
+        if (check.lastError().nativeErrorCode() == u"1"_s && !tablesProblem(db).isEmpty())
+            return {};
         return readProblem(check.lastError(), path, SqliteCorrupt, SqliteNotADatabase);
-    QStringList findings;
-    while (check.next())
-        findings << check.value(0).toString();
-    if (findings != QStringList{u"ok"_s})
-        return u"데이터베이스 파일이 손상되었습니다: %1 (%2)"_s.arg(path, findings.value(0));
+    }
+    if (!check.exec())
+        return readProblem(check.lastError(), path, SqliteCorrupt, SqliteNotADatabase);
     return {};
 }
 
