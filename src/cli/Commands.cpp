@@ -157,6 +157,20 @@ bool inspectionOfFacility(const QSqlDatabase& db, int facilityId, int inspTimeId
     return false;
 }
 
+int openInspection(const CliOptions& options, TMdbDataModule& module, int facilityId,
+                   int inspTimeId)
+{
+    if (!openDatabase(options, module))
+        return Error;
+    try {
+        if (!inspectionOfFacility(module.sharedConnection(), facilityId, inspTimeId))
+            return Refused;
+    } catch (const DbError& e) {
+        return reportDatabaseError(e);
+    }
+    return Done;
+}
+
 int openInspectionOutput(const CliOptions& options, const QString& outExample,
                          TMdbDataModule& module, InspectionOutput& request)
 {
@@ -167,15 +181,7 @@ int openInspectionOutput(const CliOptions& options, const QString& outExample,
               << Qt::endl;
         return Refused;
     }
-    if (!openDatabase(options, module))
-        return Error;
-    try {
-        if (!inspectionOfFacility(module.sharedConnection(), request.facility, request.insp))
-            return Refused;
-    } catch (const DbError& e) {
-        return reportDatabaseError(e);
-    }
-    return Done;
+    return openInspection(options, module, request.facility, request.insp);
 }
 
 int reportDatabaseError(const DbError& error)

@@ -73,6 +73,11 @@ bool openDatabase(const CliOptions& options, TMdbDataModule& module);
 // message when it is not. Throws DbError.
 bool inspectionOfFacility(const QSqlDatabase& db, int facilityId, int inspTimeId);
 
+// Opens the database on module and checks that the inspection time belongs
+// to the facility. Returns Done, or the exit code after printing why not.
+int openInspection(const CliOptions& options, TMdbDataModule& module, int facilityId,
+                   int inspTimeId);
+
 // What a command that writes the evaluation of one inspection time into a
 // file needs: --facility and --insp as numbers, --out as the file.
 struct InspectionOutput

@@ -62,12 +62,10 @@ int batch(const CliOptions& options)
     if (!readArgs(options, false, args))
         return Refused;
     TMdbDataModule module;
-    if (!openDatabase(options, module))
-        return Error;
+    if (const int refused = openInspection(options, module, args.facility, args.insp))
+        return refused;
     const QSqlDatabase db = module.sharedConnection();
     try {
-        if (!inspectionOfFacility(db, args.facility, args.insp))
-            return Refused;
         StepStatus status = recountStepStatus(db, args.facility, args.insp);
         EvalContext context;
         context.nodeLevel = levelOfStep(args.step);
@@ -108,11 +106,11 @@ int recalc(const CliOptions& options)
     if (!readArgs(options, true, args))
         return Refused;
     TMdbDataModule module;
-    if (!openDatabase(options, module))
-        return Error;
+    if (const int refused = openInspection(options, module, args.facility, args.insp))
+        return refused;
     const QSqlDatabase db = module.sharedConnection();
     try {
-        if (!inspectionOfFacility(db, args.facility, args.insp) || !nodeOfFacility(db, args))
+        if (!nodeOfFacility(db, args))
             return Refused;
         const StepStatus status = recountStepStatus(db, args.facility, args.insp);
         EvalContext context;

@@ -49,12 +49,10 @@ int runReport(const CliOptions& options)
     if (!readArgs(options, args))
         return Refused;
     TMdbDataModule module;
-    if (!openDatabase(options, module))
-        return Error;
+    if (const int refused = openInspection(options, module, args.facility, args.insp))
+        return refused;
     const QSqlDatabase db = module.sharedConnection();
     try {
-        if (!inspectionOfFacility(db, args.facility, args.insp))
-            return Refused;
         // The page is loaded as the workspace shows the node, then printed.
         ReportRequest request;
         request.facilityId = args.facility;
