@@ -184,9 +184,12 @@ private slots:
                     cells << dialog->table()->item(r, c)->text();
                 rows << cells.join(u'|');
             }
-            for (QAbstractSeries* series : dialog->chartView()->chart()->series()) {
-                if (series->objectName() == u"historyLine"_s)
-                    points = int(static_cast<QLineSeries*>(series)->count());
+            // The chart comes from the module loaded at run time.
+            if (auto* view = qobject_cast<QChartView*>(dialog->chart())) {
+                for (QAbstractSeries* series : view->chart()->series()) {
+                    if (series->objectName() == u"historyLine"_s)
+                        points = int(static_cast<QLineSeries*>(series)->count());
+                }
             }
             dialog->accept();
         });

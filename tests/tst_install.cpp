@@ -387,7 +387,8 @@ void TestInstall::packageHoldsTheInstalledFiles_data()
           "usr/share/tavo/Manual.pdf", "usr/share/applications/tavo.desktop",
           "usr/share/man/man1/tavo-cli.1", "usr/share/icons/hicolor/16x16/apps/tavo.png",
           "usr/share/icons/hicolor/48x48/apps/tavo.png",
-          "usr/share/icons/hicolor/256x256/apps/tavo.png", "usr/libexec/tavo/tavo-print"})
+          "usr/share/icons/hicolor/256x256/apps/tavo.png", "usr/libexec/tavo/tavo-print",
+          "usr/lib/tavo/tavo-historychart.so"})
         QTest::newRow(path) << QString::fromUtf8(path);
 }
 
@@ -415,6 +416,7 @@ void TestInstall::packageDependsOnWhatTheProgramNeeds_data()
     QTest::newRow("sql") << u"libqt6sql6"_s;
     QTest::newRow("print support") << u"libqt6printsupport6"_s;
     QTest::newRow("pugixml") << u"libpugixml1v5"_s;
+    QTest::newRow("charts, by the history module") << u"libqt6charts6"_s;
     // Loaded at run time, listed.
     QTest::newRow("libzip") << u"libzip4"_s;
     QTest::newRow("sqlite driver") << u"libqt6sql6-sqlite"_s;

@@ -14,6 +14,9 @@ using namespace Qt::StringLiterals;
 #ifndef TAVO_BIN_TO_HELPERS
 #define TAVO_BIN_TO_HELPERS "../libexec/tavo"
 #endif
+#ifndef TAVO_BIN_TO_MODULES
+#define TAVO_BIN_TO_MODULES "../lib/tavo"
+#endif
 
 namespace tavo {
 
@@ -43,6 +46,17 @@ QString helperProgram(const QString& name, const QString& programDir)
         QDir::cleanPath(QDir(programDir).filePath(QString::fromUtf8(TAVO_BIN_TO_HELPERS)));
     // findExecutable adds the suffix an executable has on Windows.
     return QStandardPaths::findExecutable(name, {programDir, installed});
+}
+
+QString programModule(const QString& fileName, const QString& programDir)
+{
+    for (const QString& folder :
+         {programDir, QDir(programDir).filePath(QString::fromUtf8(TAVO_BIN_TO_MODULES))}) {
+        const QString path = QDir::cleanPath(QDir(folder).filePath(fileName));
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
 }
 
 } // namespace tavo

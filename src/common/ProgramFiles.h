@@ -22,4 +22,9 @@ QString programFile(const QString& besideProgram, const QString& installedName);
 // folder (libexec/tavo). Empty when it is in neither.
 QString helperProgram(const QString& name, const QString& programDir);
 
+// A module the program loads at run time, by its file name: beside the program
+// (the build folder, Windows) or else in the installation's module folder
+// (lib/tavo). Empty when it is in neither.
+QString programModule(const QString& fileName, const QString& programDir);
+
 } // namespace tavo

@@ -2,12 +2,12 @@
 
 #include "common/CommonData.h"
 #include "evaluation/ConditionHistory.h"
+#include "evaluation/HistoryChartWidget.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
 #include <vector>
 
-class QChartView;
 class QTableWidget;
 
 // "상태 이력": the index of one node over the inspection times of its facility
@@ -22,14 +22,15 @@ public:
                           QWidget* parent = nullptr);
 
     const std::vector<tavo::HistoryPoint>& points() const { return m_points; }
-    QChartView* chartView() const { return m_chartView; }
+    // The chart (a QChartView), or a label saying why it could not be drawn.
+    QWidget* chart() const { return m_chart; }
     QTableWidget* table() const { return m_table; }
 
 private:
-    void buildChart(const QString& nodeName);
+    tavo::HistoryChartInput chartInput(const QString& nodeName) const;
     void fillTable();
 
     std::vector<tavo::HistoryPoint> m_points;
-    QChartView* m_chartView = nullptr;
+    QWidget* m_chart = nullptr;
     QTableWidget* m_table = nullptr;
 };
