@@ -19,6 +19,16 @@ class TestDatabaseChoice : public QObject
     QTemporaryDir m_dir;
     QString file() const { return m_dir.filePath(u"tavo.ini"_s); }
 
+    // The office server the descriptions and failure texts name.
+    static ServerSettings officeServer()
+    {
+        ServerSettings server;
+        server.host = u"db.office"_s;
+        server.port = 6543;
+        server.user = u"kim"_s;
+        return server;
+    }
+
 private slots:
     void init() { QFile::remove(file()); }
 
@@ -127,10 +137,7 @@ private slots:
 
     void description()
     {
-        ServerSettings server;
-        server.host = u"db.office"_s;
-        server.port = 6543;
-        server.user = u"kim"_s;
+        ServerSettings server = officeServer();
         QCOMPARE(tavo::describeDatabase(1, {}, server), u"kim@db.office:6543/TAVODAM"_s);
         server.user.clear();
         QCOMPARE(tavo::describeDatabase(1, {}, server), u"db.office:6543/TAVODAM"_s);
@@ -144,30 +151,28 @@ private slots:
         QTest::addColumn<ServerFailure>("failure");
         QTest::addColumn<QString>("cause");
         // libpq's own texts, as Debian's libpq 15 gives them.
+        const QString atServer = u"connection to server at \"127.0.0.1\", port 5432 failed: "_s;
+        const QString unreachable = u"서버 db.office:6543에 연결할 수 없습니다."_s;
+        const QString loginRefused = u"서버 db.office:6543가 로그인 kim을(를) 거부했습니다."_s;
         QTest::newRow("refused") << u"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n"
                                     "\tIs the server running on that host and accepting TCP/IP connections?\n"_s
-                                 << ServerFailure::Unreachable << u"서버 db.office:6543에 연결할 수 없습니다."_s;
+                                 << ServerFailure::Unreachable << unreachable;
         QTest::newRow("unknown host")
             << u"could not translate host name \"nohost.invalid\" to address: Name or service not known\n"_s
-            << ServerFailure::Unreachable << u"서버 db.office:6543에 연결할 수 없습니다."_s;
-        QTest::newRow("time-out") << u"timeout expired\n"_s << ServerFailure::Unreachable
-                                  << u"서버 db.office:6543에 연결할 수 없습니다."_s;
+            << ServerFailure::Unreachable << unreachable;
+        QTest::newRow("time-out") << u"timeout expired\n"_s << ServerFailure::Unreachable << unreachable;
         QTest::newRow("no password")
-            << u"connection to server at \"127.0.0.1\", port 5432 failed: fe_sendauth: no password supplied\n"_s
-            << ServerFailure::PasswordRequired << u"서버 db.office:6543가 로그인 kim의 암호를 요구합니다."_s;
-        QTest::newRow("wrong password") << u"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  "
-                                           "password authentication failed for user \"kim\"\n"_s
-                                        << ServerFailure::PasswordRefused
-                                        << u"서버 db.office:6543가 로그인 kim의 암호를 거부했습니다."_s;
-        QTest::newRow("no such role")
-            << u"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  role \"kim\" does not exist\n"_s
-            << ServerFailure::LoginRefused << u"서버 db.office:6543가 로그인 kim을(를) 거부했습니다."_s;
+            << atServer + u"fe_sendauth: no password supplied\n"_s << ServerFailure::PasswordRequired
+            << u"서버 db.office:6543가 로그인 kim의 암호를 요구합니다."_s;
+        QTest::newRow("wrong password")
+            << atServer + u"FATAL:  password authentication failed for user \"kim\"\n"_s
+            << ServerFailure::PasswordRefused << u"서버 db.office:6543가 로그인 kim의 암호를 거부했습니다."_s;
+        QTest::newRow("no such role") << atServer + u"FATAL:  role \"kim\" does not exist\n"_s
+                                      << ServerFailure::LoginRefused << loginRefused;
         QTest::newRow("no hba entry") << u"FATAL:  no pg_hba.conf entry for host \"10.0.0.9\", user \"kim\", "
                                          "database \"TAVODAM\", no encryption\n"_s
-                                      << ServerFailure::LoginRefused
-                                      << u"서버 db.office:6543가 로그인 kim을(를) 거부했습니다."_s;
-        QTest::newRow("no catalog") << u"connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  "
-                                       "database \"TAVODAM\" does not exist\n"_s
+                                      << ServerFailure::LoginRefused << loginRefused;
+        QTest::newRow("no catalog") << atServer + u"FATAL:  database \"TAVODAM\" does not exist\n"_s
                                     << ServerFailure::CatalogMissing
                                     << u"서버 db.office:6543에 데이터베이스 TAVODAM이(가) 없습니다."_s;
         QTest::newRow("anything else") << u"SSL SYSCALL error: EOF detected\n"_s << ServerFailure::Other
@@ -179,11 +184,7 @@ private slots:
         QFETCH(ServerFailure, failure);
         QFETCH(QString, cause);
         QCOMPARE(tavo::classifyServerFailure(message), failure);
-        ServerSettings server;
-        server.host = u"db.office"_s;
-        server.port = 6543;
-        server.user = u"kim"_s;
-        const QString text = tavo::serverFailureText(failure, server, message);
+        const QString text = tavo::serverFailureText(failure, officeServer(), message);
         // The cause first, then libpq's own words for whoever must fix it.
         QCOMPARE(text, cause + u" ("_s + message.simplified() + u')');
     }

@@ -85,23 +85,18 @@ private slots:
             .bind(u":M"_s, m0)
             .bind(u":T"_s, m_t2)
             .exec();
-        // The second time is worse one level up, and overall.
-        SqlStatement(db(), u"UPDATE DAM_EVAL_CMPX_SECTION SET EVAL_INDEX = 3.1 "
-                           "WHERE INSP_TIME_ID = :T"_s)
-            .bind(u":T"_s, m_t2)
-            .exec();
-        SqlStatement(db(), u"UPDATE DAM_EVAL_CMPX_FCLT SET CAL_VALUE = 250 "
-                           "WHERE INSP_TIME_ID = :T"_s)
-            .bind(u":T"_s, m_t2)
-            .exec();
-        SqlStatement(db(), u"UPDATE INSP_TIMES SET INSP_TIME_NAME = '1차, \"정밀\"점검', "
-                           "INSP_START_DATE = '20080401090000' WHERE INSP_TIME_ID = :T"_s)
-            .bind(u":T"_s, m_t1)
-            .exec();
-        SqlStatement(db(), u"UPDATE INSP_TIMES SET INSP_START_DATE = '20090401090000' "
-                           "WHERE INSP_TIME_ID = :T"_s)
-            .bind(u":T"_s, m_t2)
-            .exec();
+        const std::pair<QString, int> edits[] = {
+            // The second time is worse one level up, and overall.
+            {u"UPDATE DAM_EVAL_CMPX_SECTION SET EVAL_INDEX = 3.1 WHERE INSP_TIME_ID = :T"_s, m_t2},
+            {u"UPDATE DAM_EVAL_CMPX_FCLT SET CAL_VALUE = 250 WHERE INSP_TIME_ID = :T"_s, m_t2},
+            {u"UPDATE INSP_TIMES SET INSP_TIME_NAME = '1차, \"정밀\"점검', "
+             "INSP_START_DATE = '20080401090000' WHERE INSP_TIME_ID = :T"_s,
+             m_t1},
+            {u"UPDATE INSP_TIMES SET INSP_START_DATE = '20090401090000' WHERE INSP_TIME_ID = :T"_s,
+             m_t2},
+        };
+        for (const auto& [sql, time] : edits)
+            SqlStatement(db(), sql).bind(u":T"_s, time).exec();
     }
     void cleanup() { m_scratch.reset(); }
 

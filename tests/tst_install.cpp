@@ -52,30 +52,12 @@ int facilityCount(const QString& databasePath)
 
 const QString defaultDatabase = TMdbDataModule::defaultDatabasePath();
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = tavo::test::ProcessResult;
 
+// cpack and dpkg-deb may take a while on a busy machine.
 Run run(const QString& program, const QStringList& args, const QString& workingDir = {})
 {
-    QProcess process;
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-    process.start(program, args);
-    Run result;
-    if (!process.waitForFinished(240000)) {
-        process.kill();
-        process.waitForFinished();
-        result.err = u"did not finish: %1 %2"_s.arg(program, args.join(u' '));
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return tavo::test::runProgram(program, args, workingDir, {}, 240000);
 }
 
 // The manual page as plain text: troff's escaped hyphens and font changes

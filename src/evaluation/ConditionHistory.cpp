@@ -126,11 +126,17 @@ QString historyCsv(const std::vector<HistoryPoint>& points)
 
 const std::vector<GradeBand>& gradeBands()
 {
-    static const std::vector<GradeBand> bands = {
-        {u"A"_s, 4.5, 5.0, 0x2ea043},  {u"B"_s, 3.5, 4.5, 0x8cc83c},
-        {u"C"_s, 2.5, 3.5, 0xf0c828}, {u"D"_s, 1.5, 2.5, 0xf08228},
-        {u"E"_s, 1.0, 1.5, 0xdc3228},
-    };
+    static const std::vector<GradeBand> bands = [] {
+        const unsigned int colors[] = {0x2ea043, 0x8cc83c, 0xf0c828, 0xf08228, 0xdc3228};
+        std::vector<GradeBand> result;
+        double upper = 5.0;
+        for (std::size_t i = 0; i < gradeThresholds.size(); ++i) {
+            const GradeThreshold& threshold = gradeThresholds[i];
+            result.push_back({QString(threshold.grade), threshold.lowest, upper, colors[i]});
+            upper = threshold.lowest;
+        }
+        return result;
+    }();
     return bands;
 }
 

@@ -88,16 +88,10 @@ double influenceFactor(const GradeFactors& factors, const QString& evalType, con
 static QString gradeOrEmpty(double index)
 {
     // Comparisons with NaN are false, so NaN falls through like an index below 1.
-    if (index >= 4.5)
-        return u"A"_s;
-    if (index >= 3.5)
-        return u"B"_s;
-    if (index >= 2.5)
-        return u"C"_s;
-    if (index >= 1.5)
-        return u"D"_s;
-    if (index >= 1.0)
-        return u"E"_s;
+    for (const GradeThreshold& threshold : gradeThresholds) {
+        if (index >= threshold.lowest)
+            return QString(threshold.grade);
+    }
     return {};
 }
 

@@ -38,8 +38,17 @@ struct ScoreAndFactor
 std::optional<ScoreAndFactor> exactScoreAndFactor(const GradeFactors& factors,
                                                   const QString& evalType, const QString& grade);
 
-// "A".."E" by the fixed thresholds 4.5, 3.5, 2.5, 1.5, 1.0; below 1.0 or NaN
-// the display grade is "N/A" and the stored grade "X".
+// The grades from the best down, each with the lowest index it takes.
+struct GradeThreshold
+{
+    QChar grade;
+    double lowest;
+};
+inline constexpr std::array<GradeThreshold, 5> gradeThresholds{
+    {{u'A', 4.5}, {u'B', 3.5}, {u'C', 2.5}, {u'D', 1.5}, {u'E', 1.0}}};
+
+// "A".."E" by gradeThresholds; below 1.0 or NaN the display grade is "N/A"
+// and the stored grade "X".
 QString displayGrade(double index);
 QString storedGrade(double index);
 

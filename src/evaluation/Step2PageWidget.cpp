@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "db/DbError.h"
 #include "evaluation/DecidingRow.h"
+#include "evaluation/ResultFields.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -72,7 +73,7 @@ Step2PageWidget::Step2PageWidget(QWidget* parent) : EvalStepPage(parent)
     m_grade = addCaptionField(results, u"  2. 개별부재 상태평가등급 = "_s, 420);
     m_grade->setObjectName(u"pnl_RESULT_2_2"_s);
     m_e2->setText(u"최소값  "_s);
-    m_grade->setText(u"등급  "_s);
+    m_grade->setText(initialGradeText());
     layout->addLayout(results);
 
     connect(m_grid, &GridWidget::cellChanged, this, &Step2PageWidget::onCellChanged);

@@ -1,14 +1,13 @@
 #include "export/ExcelExportUi.h"
 
+#include "common/CancellableProgressUi.h"
 #include "common/Messages.h"
 #include "export/ExcelExport.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -40,27 +39,17 @@ QString exportWorkspaceToExcel(QWidget* parent, const QSqlDatabase& db, int faci
             exportFileName(damName, inspectionName, QDateTime::currentDateTime())
                 .replace(u".xlsx"_s, u"_%1.xlsx"_s.arg(n)));
 
-    QProgressDialog progress(u"엑셀 파일을 만들고 있습니다..."_s, u"취 소(&C)"_s, 0, 1, parent);
-    progress.setWindowTitle(u"엑셀로 내보내기"_s);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
+    CancellableProgress progress(parent, u"엑셀로 내보내기"_s, u"엑셀 파일을 만들고 있습니다..."_s);
 
     ExcelExportOptions options;
     options.outputPath = path;
-    options.progress = [&progress](int done, int total) {
-        progress.setMaximum(total);
-        progress.setValue(done);
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    };
+    options.progress = progress.callback();
     ExcelExportResult result;
     if (QDir().mkpath(folder))
         result = exportEvaluation(db, facilityId, inspTimeId, options);
     else
         result.reason = u"cannot create %1"_s.arg(folder);
-    progress.reset();
+    progress.close();
 
     if (!result.ok()) {
         if (!result.reason.isEmpty())

@@ -1,12 +1,11 @@
 #include "reports/BookUi.h"
 
+#include "common/CancellableProgressUi.h"
 #include "common/Messages.h"
 #include "reports/EvaluationBook.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QProgressDialog>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -34,23 +33,13 @@ QString printEvaluationBook(QWidget* parent, const QSqlDatabase& db, int facilit
     if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
         path += u".pdf"_s;
 
-    QProgressDialog progress(u"평가보고서를 만들고 있습니다..."_s, u"취 소(&C)"_s, 0, 1, parent);
-    progress.setWindowTitle(u"평가보고서 출력"_s);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
+    CancellableProgress progress(parent, u"평가보고서 출력"_s, u"평가보고서를 만들고 있습니다..."_s);
 
     BookOptions options;
     options.outputPath = path;
-    options.progress = [&progress](int done, int total) {
-        progress.setMaximum(total);
-        progress.setValue(done);
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    };
+    options.progress = progress.callback();
     const BookResult result = writeEvaluationBook(db, facilityId, inspTimeId, options);
-    progress.reset();
+    progress.close();
 
     switch (result.status) {
     case BookStatus::Done:

@@ -157,7 +157,8 @@ QString serverConfigEnvironment(const QString& configDir)
     return u"XDG_CONFIG_HOME="_s + configDir;
 }
 
-CliResult runCli(const QStringList& args, const QString& workingDir, const QStringList& environment)
+ProcessResult runProgram(const QString& program, const QStringList& args,
+                         const QString& workingDir, const QStringList& environment, int timeoutMs)
 {
     QProcess process;
     if (!workingDir.isEmpty())
@@ -168,17 +169,23 @@ CliResult runCli(const QStringList& args, const QString& workingDir, const QStri
             env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
         process.setProcessEnvironment(env);
     }
-    process.start(QString::fromUtf8(TAVO_CLI_PATH), args);
-    CliResult result;
-    if (!process.waitForFinished(120000)) {
+    process.start(program, args);
+    ProcessResult result;
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
+        result.err = u"did not finish: %1 %2"_s.arg(program, args.join(u' '));
         return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+CliResult runCli(const QStringList& args, const QString& workingDir, const QStringList& environment)
+{
+    return runProgram(QString::fromUtf8(TAVO_CLI_PATH), args, workingDir, environment);
 }
 
 } // namespace tavo::test

@@ -41,13 +41,22 @@ private:
 QStringList dumpTable(const QSqlDatabase& db, const QString& table);
 int rowCount(const QSqlDatabase& db, const QString& table);
 
-struct CliResult
+// A finished run of a program: its exit code (-1 when it crashed or did not
+// finish in time, err then saying so) and its output.
+struct ProcessResult
 {
     int exitCode = -1;
     QString out;
     QString err;
 };
-// environment: "NAME=value" entries set for the run on top of this process's.
+using CliResult = ProcessResult;
+
+// Runs program and waits for it at most timeoutMs. environment: "NAME=value"
+// entries set for the run on top of this process's.
+ProcessResult runProgram(const QString& program, const QStringList& args,
+                         const QString& workingDir = {}, const QStringList& environment = {},
+                         int timeoutMs = 120000);
+// The same for the tavo-cli of this build.
 CliResult runCli(const QStringList& args, const QString& workingDir = {},
                  const QStringList& environment = {});
 
