@@ -18,12 +18,12 @@ using Columns = std::vector<ColumnDef>;
 
 // Columns written as in a CREATE TABLE: "NAME TYPE, ...", each TYPE one of
 // INTEGER, REAL and TEXT (REAL becomes DOUBLE PRECISION on PostgreSQL).
-Columns columns(QStringView spec)
+Columns columns(QStringView columnList)
 {
     Columns result;
-    if (spec.trimmed().isEmpty())
+    if (columnList.trimmed().isEmpty())
         return result;
-    for (QStringView column : spec.split(u',')) {
+    for (QStringView column : columnList.split(u',')) {
         const QList<QStringView> words = column.trimmed().split(u' ');
         const QStringView type = words.size() == 2 ? words[1] : QStringView();
         if (type == u"INTEGER")
@@ -45,9 +45,9 @@ Columns joined(Columns first, const Columns& rest)
 }
 
 // A table with its own identifier as the key.
-TableDef keyedTable(const QString& name, const QString& spec, std::vector<QStringList> indexes)
+TableDef keyedTable(const QString& name, const QString& columnList, std::vector<QStringList> indexes)
 {
-    Columns all = columns(spec);
+    Columns all = columns(columnList);
     const QString key = all.front().name;
     return {name, std::move(all), key, std::move(indexes)};
 }

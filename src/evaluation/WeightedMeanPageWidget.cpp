@@ -42,11 +42,11 @@ WeightedMeanPageWidget::WeightedMeanPageWidget(const Layout& page, QWidget* pare
     layout->addWidget(buildHeader(page.nameCaption, page.sourceCaption));
 
     auto* toolbar = new QHBoxLayout;
-    for (const ToolButton& spec : page.buttons) {
-        QToolButton* button = makeToolButton(this, spec.caption, spec.hint);
-        if (!spec.objectName.isEmpty())
-            button->setObjectName(spec.objectName);
-        if (spec.hidden)
+    for (const ToolButton& tool : page.buttons) {
+        QToolButton* button = makeToolButton(this, tool.caption, tool.hint);
+        if (!tool.objectName.isEmpty())
+            button->setObjectName(tool.objectName);
+        if (tool.hidden)
             button->setVisible(false);
         toolbar->addWidget(button);
         m_buttons.append(button);
