@@ -356,6 +356,33 @@ private:
     }
     static bool named(const QVariant& name) { return !text(name).isEmpty(); }
 
+    // The columns of a step-5 or step-6 data row.
+    struct MeanRowColumns
+    {
+        int name, grade, ec, a, w, aw, eaw;
+    };
+    // Writes one step-5 or step-6 row (name, grade, Ec, A, W and its two products) from
+    // v[1..5]; a named row joins the weighted mean below the table.
+    template <class Row>
+    static void putMeanRow(XlsxSheet& s, int row, const MeanRowColumns& c, const Values& v,
+                           void (*apply)(Row&), std::vector<Row>& computed)
+    {
+        putText(s, row, c.name, v[1]);
+        putText(s, row, c.grade, v[2]);
+        putNumber(s, row, c.ec, v[3]);
+        putNumber(s, row, c.a, v[4]);
+        putNumber(s, row, c.w, v[5]);
+        Row values;
+        values.ec = v[3].toDouble();
+        values.a = v[4].toDouble();
+        values.w = v[5].toDouble();
+        apply(values);
+        putProduct(s, row, c.aw, named(v[1]), values.aw);
+        putProduct(s, row, c.eaw, named(v[1]), values.eaw);
+        if (named(v[1]))
+            computed.push_back(values);
+    }
+
     // The weighted mean of steps 3, 5 and 6 below a table.
     static void putWeightedMean(XlsxSheet& s, int offset, C::CellPos sums, C::CellPos index,
                                 C::CellPos grade, const WeightedMeanResult& result)
@@ -394,20 +421,8 @@ private:
             const Values& v = rows[i];
             const int row = S::FirstDataRow + int(i);
             openRow(s, row, S::InsertBelow);
-            putText(s, row, S::FacilityName, v[1]);
-            putText(s, row, S::Grade, v[2]);
-            putNumber(s, row, S::Ec, v[3]);
-            putNumber(s, row, S::A, v[4]);
-            putNumber(s, row, S::W, v[5]);
-            Step6Row values;
-            values.ec = v[3].toDouble();
-            values.a = v[4].toDouble();
-            values.w = v[5].toDouble();
-            applyStep6RowValues(values);
-            putProduct(s, row, S::AW, named(v[1]), values.aw);
-            putProduct(s, row, S::EAW, named(v[1]), values.eaw);
-            if (named(v[1]))
-                computed.push_back(values);
+            putMeanRow(s, row, {S::FacilityName, S::Grade, S::Ec, S::A, S::W, S::AW, S::EAW}, v,
+                       applyStep6RowValues, computed);
             remark = text(v[9]);
             if (v[8].toInt() == 0) // a row entered by hand has no tables below it
                 complexFacilityTable(v[0].toInt());
@@ -439,20 +454,8 @@ private:
             const Values& v = rows[i];
             const int row = r + S::FirstDataRow + int(i);
             openRow(s, row, S::InsertBelow);
-            putText(s, row, S::FacilityName, v[1]);
-            putText(s, row, S::Grade, v[2]);
-            putNumber(s, row, S::Ec, v[3]);
-            putNumber(s, row, S::A, v[4]);
-            putNumber(s, row, S::W, v[5]);
-            Step5Row values;
-            values.ec = v[3].toDouble();
-            values.a = v[4].toDouble();
-            values.w = v[5].toDouble();
-            applyStep5RowValues(values);
-            putProduct(s, row, S::AW, named(v[1]), values.aw);
-            putProduct(s, row, S::EAW, named(v[1]), values.eaw);
-            if (named(v[1]))
-                computed.push_back(values);
+            putMeanRow(s, row, {S::FacilityName, S::Grade, S::Ec, S::A, S::W, S::AW, S::EAW}, v,
+                       applyStep5RowValues, computed);
             remark = text(v[6]);
             individualFacilityTable(v[0].toInt());
         }
