@@ -171,7 +171,7 @@ def bench_batch(args, folder):
 def bench_cli(args, folder):
     print("fixed cost of tavo-cli commands that draw nothing, against "
           "sqlite3 :memory: 'select 1'. Target: at most 3x.")
-    print(HEADER)
+    print(HEADER + f"   {'cpu/Qt':>7}")
     db, facility, insp = make_demo(folder, 0)
     batched = os.path.join(folder, "batched.db")
     shutil.copyfile(db, batched)
@@ -193,14 +193,40 @@ def bench_cli(args, folder):
                                 "--insp", str(insp), "--out", xlsx], None),
     }
     floor_cmd = ["sqlite3", ":memory:", "select 1"]
+    # init-db's own work is the schema: its fair floor is the sqlite3 shell
+    # running the same statements, in one transaction as the program does.
+    ddl = os.path.join(folder, "schema.sql")
+    with open(ddl, "w") as out:
+        out.write("BEGIN;\n" + sqlite(db, ".schema") + "\nCOMMIT;\n")
+    shell_fresh = os.path.join(folder, "shell-fresh.db")
+    # The least any Qt program pays to answer from an SQLite file; the last
+    # column is each command's processor time against it.
+    qt_floor = os.path.join(BIN, "bench_qtsqlite")
+    if not os.path.exists(qt_floor):
+        sys.exit("build the target bench_qtsqlite first")
+    qt_cmd = [qt_floor, batched]
+    qt_cpu = []
     for name, (argv, prepare) in commands.items():
         pair = Pair()
+        own = []
         for _ in range(args.runs):
             if prepare:
                 prepare()
             program = run_timed(argv)
             pair.add(program, run_timed(floor_cmd))
-        print(pair.line(name))
+            qt = run_timed(qt_cmd)
+            own.append(program[1] / max(qt[1], 1e-6))
+            qt_cpu.append(qt[1])
+        print(pair.line(name) + f"   {statistics.median(own):6.2f}x")
+    pair = Pair()
+    for _ in range(args.runs):
+        for path in (fresh, shell_fresh):
+            if os.path.exists(path):
+                os.remove(path)
+        pair.add(run_timed([CLI, "init-db", "--db", fresh]), run_timed(["sqlite3", shell_fresh, f".read {ddl}"]))
+    print(pair.line("init-db vs sqlite3 running its DDL"))
+    print(f"Qt floor (bench_qtsqlite: Qt's SQLite driver and one query): "
+          f"{statistics.median(qt_cpu):.3f}s cpu")
 
 
 def pdf_pages(path):

@@ -168,8 +168,11 @@ int SqlStatement::columnIndex(const QString& column) const
     auto it = m_columns.constFind(column);
     if (it != m_columns.cend())
         return it.value();
-    // The columns of a statement stay the same from one exec to the next.
-    const int index = m_query.record().indexOf(column); // case-insensitive: PostgreSQL folds to lower case
+    // The columns of a statement stay the same from one exec to the next, and
+    // the driver builds the whole record on every call: read it once.
+    if (m_record.isEmpty())
+        m_record = m_query.record();
+    const int index = m_record.indexOf(column); // case-insensitive: PostgreSQL folds to lower case
     if (index < 0)
         throw DbError(u"no column %1 in the result of: %2"_s.arg(column, m_text));
     m_columns.insert(column, index);

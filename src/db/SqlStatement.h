@@ -60,6 +60,7 @@ private:
     QStringList m_unknown;      // names bound that the statement does not hold
     bool m_prepared = false;
     mutable QHash<QString, int> m_columns;
+    mutable QSqlRecord m_record;
 };
 
 } // namespace tavo

@@ -128,27 +128,22 @@ void createFactorTable(const QSqlDatabase& db, const GradeFactors& factors)
                      "PRIMARY KEY (EVAL_TYPE, EVAL_DEGREE))"_s
                          + (engineOf(db) == Engine::Sqlite ? u" WITHOUT ROWID"_s : QString()))
         .exec();
-    static const QString grades = u"ABCDE"_s;
-    QStringList rows;
-    for (int n = 1; n <= 3; ++n) {
-        for (const QChar grade : grades) {
-            for (const QChar degree : {grade, grade.toLower()})
-                rows << u"(:T%1, '%2', :M_%1_%3, :F_%1_%3, :E_%1_%3)"_s.arg(n).arg(degree).arg(grade);
-        }
-    }
+    // One short statement run for each of the 30 rows: a single statement
+    // with 90 placeholders costs more to prepare than all these runs.
     SqlStatement insert(db, u"INSERT INTO STEP2_FACTOR (EVAL_TYPE, EVAL_DEGREE, EVAL_INDEX, "
-                            "ADJUST_CFNT, EVAL_CAL_VALUE) VALUES "_s
-                                + rows.join(u", "_s));
+                            "ADJUST_CFNT, EVAL_CAL_VALUE) VALUES (:EVAL_TYPE, :EVAL_DEGREE, "
+                            ":EVAL_INDEX, :ADJUST_CFNT, :EVAL_CAL_VALUE)"_s);
+    static const QString grades = u"ABCDE"_s;
     for (int n = 0; n < 3; ++n) {
-        insert.bind(u":T%1"_s.arg(n + 1), evaluationTypeName(n + 1));
+        insert.bind(u":EVAL_TYPE"_s, evaluationTypeName(n + 1));
         for (int g = 0; g < 5; ++g) {
-            const QString suffix = u"_%1_%2"_s.arg(n + 1).arg(grades.at(g));
             const double m = factors.score[n][g];
             const double f = factors.factor[n][g];
-            insert.bind(u":M"_s + suffix, m).bind(u":F"_s + suffix, f).bind(u":E"_s + suffix, m * f);
+            insert.bind(u":EVAL_INDEX"_s, m).bind(u":ADJUST_CFNT"_s, f).bind(u":EVAL_CAL_VALUE"_s, m * f);
+            for (const QChar degree : {grades.at(g), grades.at(g).toLower()})
+                insert.bind(u":EVAL_DEGREE"_s, QString(degree)).exec();
         }
     }
-    insert.exec();
 }
 
 } // namespace

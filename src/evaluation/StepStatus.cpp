@@ -44,41 +44,35 @@ void StepStatus::setFlag(int step, bool value)
     }
 }
 
-namespace {
-
-bool anyRow(const QSqlDatabase& db, const QString& sql, int facilityId, int inspTimeId)
-{
-    SqlStatement q(db, sql);
-    q.bind(u":FCLT_ID"_s, facilityId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
-    return q.next() && q.intValue(u"CNT"_s) > 0;
-}
-
-} // namespace
-
 StepStatus recountStepStatus(const QSqlDatabase& db, int facilityId, int inspTimeId)
 {
-    StepStatus status;
-    status.step2 = anyRow(db,
-        u"SELECT COUNT(*) AS CNT FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, "
+    // One statement for the three steps: each statement costs more to prepare
+    // than these lookups cost to run.
+    SqlStatement q(
+        db,
+        u"SELECT EXISTS (SELECT 1 FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, "
         "DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis, DAM_EVAL_DEFECT ded "
         "WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID "
         "AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID AND dis.INDV_SECTION_ID = ded.INDV_SECTION_ID "
-        "AND dcf.FCLT_ID = :FCLT_ID AND ded.INSP_TIME_ID = :INSP_TIME_ID AND ded.MANUAL_FLAG = 0"_s,
-        facilityId, inspTimeId);
-    status.step3 = anyRow(db,
-        u"SELECT COUNT(*) AS CNT FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, "
+        "AND dcf.FCLT_ID = :FCLT_ID AND ded.INSP_TIME_ID = :INSP_TIME_ID AND ded.MANUAL_FLAG = 0) AS STEP2, "
+        "EXISTS (SELECT 1 FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, "
         "DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis, DAM_EVAL_INDV_SECTION deis "
         "WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID "
         "AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID AND dis.INDV_SECTION_ID = deis.INDV_SECTION_ID "
-        "AND dcf.FCLT_ID = :FCLT_ID AND deis.INSP_TIME_ID = :INSP_TIME_ID"_s,
-        facilityId, inspTimeId);
-    status.step4 = anyRow(db,
-        u"SELECT COUNT(*) AS CNT FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, "
+        "AND dcf.FCLT_ID = :FCLT_ID AND deis.INSP_TIME_ID = :INSP_TIME_ID) AS STEP3, "
+        "EXISTS (SELECT 1 FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif, "
         "DAM_CMPX_SECTION dcs, DAM_EVAL_CMPX_SECTION decs "
         "WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID "
         "AND dcs.CMPX_SECTION_ID = decs.CMPX_SECTION_ID "
-        "AND dcf.FCLT_ID = :FCLT_ID AND decs.INSP_TIME_ID = :INSP_TIME_ID"_s,
-        facilityId, inspTimeId);
+        "AND dcf.FCLT_ID = :FCLT_ID AND decs.INSP_TIME_ID = :INSP_TIME_ID) AS STEP4"_s);
+    q.bind(u":FCLT_ID"_s, facilityId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
+    StepStatus status;
+    if (q.next()) {
+        // PostgreSQL answers EXISTS as a boolean, SQLite as 0 or 1.
+        status.step2 = q.value(u"STEP2"_s).toBool();
+        status.step3 = q.value(u"STEP3"_s).toBool();
+        status.step4 = q.value(u"STEP4"_s).toBool();
+    }
     status.step5 = true;
     status.step6 = true;
     return status;
