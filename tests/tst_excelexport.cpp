@@ -969,7 +969,7 @@ private slots:
 
         Book recalculated;
         QVERIFY(readBook(converted + u"/changed.xlsx"_s, recalculated));
-        const int e3Row = 1 + tavo::ExcelConst::Step3::E3.row + rows;
+        const int e3Row = 1 + tavo::ExcelConst::Weighted::Index.row + rows;
         QCOMPARE(recalculated.number(3, ref('H', e3Row)), expected.index);
         QCOMPARE(recalculated.text(3, ref('G', e3Row)), expected.intermediate);
         QCOMPARE(recalculated.text(3, ref('H', e3Row + 1)), expected.grade.trimmed());

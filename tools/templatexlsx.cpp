@@ -185,8 +185,8 @@ class Sheet
 public:
     // Every row of the block gets a fixed height, so that the export can
     // tell where printed pages end; the column headings repeat on each page.
-    Sheet(lxw_workbook* book, const char* name, const Formats& formats, int blockRows,
-          int headingFirst, int headingLast)
+    Sheet(lxw_workbook* book, const char* name, const Formats& formats,
+          const C::BlockShape& block)
         : m_sheet(workbook_add_worksheet(book, name)), f(formats)
     {
         worksheet_set_paper(m_sheet, 9); // A4
@@ -196,15 +196,12 @@ public:
         // their own fonts. Shrinking only lets more rows on a page, so the
         // export's page breaks (reckoned at 100%) still keep tables whole.
         worksheet_fit_to_pages(m_sheet, 1, 0);
-        worksheet_repeat_rows(m_sheet, lxw_row_t(headingFirst), lxw_row_t(headingLast));
+        worksheet_repeat_rows(m_sheet, lxw_row_t(block.headingFirst),
+                              lxw_row_t(block.headingLast));
         worksheet_set_column(m_sheet, 0, 0, 2, nullptr);
-        for (int row = 0; row < blockRows; ++row)
+        for (int row = 0; row < block.rows; ++row)
             height(row, RowHeight);
     }
-    Sheet(lxw_workbook* book, const char* name, const Formats& formats,
-          const C::BlockShape& block)
-        : Sheet(book, name, formats, block.rows, block.headingFirst, block.headingLast)
-    {}
 
     static constexpr double RowHeight = 18;
 
@@ -328,7 +325,7 @@ void weightedMean(Sheet& s, const Formats& f, int first, int last, int testedCol
 void stepOne(lxw_workbook* book, const Formats& f)
 {
     namespace S = C::Step1;
-    Sheet s(book, "1단계 손상상태", f, S::Block);
+    Sheet s(book, "1단계 손상상태", f, S::Table.block);
     s.widths({{C::ColB, 6.0},
               {C::ColC, 16.0},
               {C::ColD, 30.0},
@@ -362,13 +359,13 @@ void stepOne(lxw_workbook* book, const Formats& f)
     const int footer = S::FirstDataRow + S::InsertBelow;
     s.merge(footer, C::ColB, footer, C::ColD, "조사일자 : ", f.text);
     s.merge(footer, C::ColE, footer, C::ColG, "조사자 : ", f.text);
-    static_assert(S::FirstDataRow + S::InsertBelow + 1 == S::Block.rows);
+    static_assert(S::FirstDataRow + S::InsertBelow + 1 == S::Table.block.rows);
 }
 
 void stepTwo(lxw_workbook* book, const Formats& f)
 {
     namespace S = C::Step2;
-    Sheet s(book, "2단계 개별부재", f, S::Block);
+    Sheet s(book, "2단계 개별부재", f, S::Table.block);
     s.widths({{C::ColB, 18.0},
               {C::ColC, 6.0},
               {C::ColD, 12.0},
@@ -407,13 +404,14 @@ void stepTwo(lxw_workbook* book, const Formats& f)
     s.arrayFormula(S::E2.row, S::E2.column, "MIN(IF(" + e1 + "<>0," + e1 + "))", f.general);
     s.formula(S::E2Grade.row, S::E2Grade.column, gradeLine(at(S::E2.column, S::E2.row)),
               f.verdict, "N/A 등급");
-    static_assert(S::FirstDataRow + 2 == S::E2.row && S::E2.row + 3 == S::Block.rows);
+    static_assert(S::FirstDataRow + 2 == S::E2.row && S::E2.row + 3 == S::Table.block.rows);
 }
 
 void stepThree(lxw_workbook* book, const Formats& f)
 {
-    namespace S = C::Step3;
-    Sheet s(book, "3단계 복합부재", f, S::Block);
+    namespace S = C::Weighted;
+    const C::CellPos facility = C::Step3::FacilityName;
+    Sheet s(book, "3단계 복합부재", f, C::Step3::Table.block);
     s.widths({{C::ColB, 18.0},
               {C::ColC, 12.0},
               {C::ColD, 12.0},
@@ -425,9 +423,9 @@ void stepThree(lxw_workbook* book, const Formats& f)
     s.title(0, C::ColH, "복합부재 상태평가표");
     s.spacer(1);
     s.put(S::Name.row, C::ColB, "복합부재명", f.caption);
-    s.merge(S::Name.row, S::Name.column, S::Name.row, S::FacilityName.column - 2, "", f.name);
-    s.put(S::Name.row, S::FacilityName.column - 1, "개별시설명", f.caption);
-    s.merge(S::Name.row, S::FacilityName.column, S::Name.row, S::TableNo.column - 1, "", f.name);
+    s.merge(S::Name.row, S::Name.column, S::Name.row, facility.column - 2, "", f.name);
+    s.put(S::Name.row, facility.column - 1, "개별시설명", f.caption);
+    s.merge(S::Name.row, facility.column, S::Name.row, S::TableNo.column - 1, "", f.name);
     s.put(S::Name.row, S::TableNo.column, "표  번  호", f.caption);
     s.put(S::Sources.row, C::ColB, "2단계 표번호", f.caption);
     s.merge(S::Sources.row, S::Sources.column, S::Sources.row, S::TableNo.column - 1, "",
@@ -441,26 +439,26 @@ void stepThree(lxw_workbook* book, const Formats& f)
                 {"중요도(%)", "W"},
                 {"계산값", "A * W"},
                 {"계산값", "E2 * A * W"}},
-               S::MemberName);
+               S::RowName);
     const int row = S::FirstDataRow;
-    s.put(row, S::MemberName, "", f.text);
+    s.put(row, S::RowName, "", f.text);
     s.put(row, S::Grade, "", f.centred);
-    s.put(row, S::E2, "", f.decimal);
+    s.put(row, S::E, "", f.decimal);
     s.put(row, S::A, "", f.decimal);
     s.put(row, S::W, "", f.decimal);
     s.formula(row, S::AW, rowFormula(row, at(S::A, row) + "*" + at(S::W, row)), f.amount, "");
-    s.formula(row, S::EAW, rowFormula(row, at(S::E2, row) + "*" + at(S::AW, row)), f.amount, "");
+    s.formula(row, S::EAW, rowFormula(row, at(S::E, row) + "*" + at(S::AW, row)), f.amount, "");
     s.remark(S::Remark.row, C::ColH);
-    s.lines(S::E3.row, {"1. 복합부재 평가지수 (E3) = SUM(E2 * A * W) / SUM(A * W) =",
-                        "2. 복합부재 상태평가등급 ="});
-    weightedMean(s, f, row, row + 1, S::AW, S::Sums, S::E3, S::E3Grade);
-    static_assert(S::FirstDataRow + 2 == S::Remark.row && S::Remark.row + 1 == S::E3.row);
+    s.lines(S::Index.row, {"1. 복합부재 평가지수 (E3) = SUM(E2 * A * W) / SUM(A * W) =",
+                           "2. 복합부재 상태평가등급 ="});
+    weightedMean(s, f, row, row + 1, S::AW, S::Sums, S::Index, S::IndexGrade);
+    static_assert(S::FirstDataRow + 2 == S::Remark.row && S::Remark.row + 1 == S::Index.row);
 }
 
 void stepFour(lxw_workbook* book, const Formats& f)
 {
     namespace S = C::Step4;
-    Sheet s(book, "4단계 개별시설", f, S::Block);
+    Sheet s(book, "4단계 개별시설", f, S::Table.block);
     s.widths({{C::ColB, 18.0},
               {C::ColC, 8.0},
               {C::ColD, 13.0},
@@ -604,7 +602,7 @@ void stepFour(lxw_workbook* book, const Formats& f)
     static_assert(S::FirstDataRow + S::InsertBelow + 1 == S::Remark.row &&
                   S::Remark.row + 1 == S::Max.row && S::E4Grade.row + 4 == S::FirstStabilityRow &&
                   S::FirstStabilityRow + 2 == S::StabilityRemark.row &&
-                  S::EcGrade.row + 2 == S::Block.rows);
+                  S::EcGrade.row + 2 == S::Table.block.rows);
 }
 
 // Steps 5 and 6 share their layout; sheet 6 is one such table from row 1.
@@ -612,13 +610,7 @@ void weightedTable(Sheet& s, const Formats& f, const char* title, const char* na
                    const char* sourceCaption, const char* firstHeading, const char* firstLine,
                    const char* secondLine)
 {
-    namespace S = C::Step5;
-    static_assert(C::Step6::Name.row - 1 == S::Name.row &&
-                  C::Step6::FirstDataRow - 1 == S::FirstDataRow &&
-                  C::Step6::TableNo.column == S::TableNo.column && C::Step6::Ec == S::Ec &&
-                  C::Step6::Remark.row - 1 == S::Remark.row &&
-                  C::Step6::Index.row - 1 == S::E5.row &&
-                  C::Step6::Index.column == S::E5.column);
+    namespace S = C::Weighted;
     s.widths({{C::ColB, 18.0},
               {C::ColC, 12.0},
               {C::ColD, 11.0},
@@ -644,20 +636,20 @@ void weightedTable(Sheet& s, const Formats& f, const char* title, const char* na
                 {"중요도(%)", "W"},
                 {"조정값", "A * W"},
                 {"계산값", "Ec * A * W"}},
-               S::FacilityName);
+               S::RowName);
     const int row = S::FirstDataRow;
-    s.put(row, S::FacilityName, "", f.text);
+    s.put(row, S::RowName, "", f.text);
     s.put(row, S::Grade, "", f.centred);
-    s.put(row, S::Ec, "", f.decimal);
+    s.put(row, S::E, "", f.decimal);
     s.put(row, S::A, "", f.decimal);
     s.put(row, S::W, "", f.decimal);
     s.formula(row, S::AW, rowFormula(row, at(S::A, row) + "*" + at(S::W, row)), f.amount, "");
     s.formula(row, S::EAW,
-              rowFormula(row, at(S::Ec, row) + "*" + at(S::A, row) + "*" + at(S::W, row)),
+              rowFormula(row, at(S::E, row) + "*" + at(S::A, row) + "*" + at(S::W, row)),
               f.amount, "");
     s.remark(S::Remark.row, C::ColH);
-    s.lines(S::E5.row, {firstLine, secondLine});
-    weightedMean(s, f, row, row + 1, S::EAW, S::Sums, S::E5, S::E5Grade);
+    s.lines(S::Index.row, {firstLine, secondLine});
+    weightedMean(s, f, row, row + 1, S::EAW, S::Sums, S::Index, S::IndexGrade);
 }
 
 // The bounds of the grades, looked up by the grade formulas of every sheet.
@@ -702,14 +694,13 @@ int main(int argc, char* argv[])
     stepThree(book, f);
     stepFour(book, f);
     {
-        Sheet s(book, "5단계 복합시설", f, C::Step5::Block);
+        Sheet s(book, "5단계 복합시설", f, C::Step5::Table.block);
         weightedTable(s, f, "복합시설 종합평가표", "복합시설명", "4단계 표번호", "개별시설명",
                       "1. 복합시설 평가지수 (E5) = SUM(Ec * A * W) / SUM(A * W) =",
                       "2. 복합시설 종합평가등급 =");
     }
     {
-        const C::BlockShape& shape = C::Step5::Block;
-        Sheet s(book, "6단계 통합시설", f, shape.rows, shape.headingFirst, shape.headingLast);
+        Sheet s(book, "6단계 통합시설", f, C::Step6::Table.block);
         weightedTable(s, f, "통합시설 종합평가표", "통합시설명", "5단계 표번호", "복합시설명",
                       "1. 통합시설 평가지수 (E5) = SUM(Ec * A * W) / SUM(A * W) =",
                       "2. 통합시설 종합평가등급 =");

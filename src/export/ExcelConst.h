@@ -1,17 +1,22 @@
 #pragma once
 
+#include <span>
+
 // Where the Excel export writes on the six sheets of the template, and the
-// shape of the template's table blocks. The template generator (tools/) lays
-// out Dbase/Template.xlsx from the same numbers, so the two cannot drift.
+// shape of the template's tables. The template generator (tools/) lays out
+// Dbase/Template.xlsx from the same numbers, so the two cannot drift.
 //
-// Rows and columns count from 1 (column A is 1). Rows of sheets 1 to 5 are
-// offsets from the first row of the table's block; sheet 6 is filled in place
-// and its rows are absolute.
+// Rows and columns count from 1 (column A is 1). The rows of a table count
+// from the first row of its block: on sheets 1 to 5 the block of one empty
+// table is copied below itself for every table written; sheet 6 holds one
+// table at row 1, filled in place.
 //
-// The cells below a table (remarks and results) are given where the empty
-// block holds them; they move down by the rows the export writes. Their
-// formulas, and those of the data rows, are the template's: the export writes
-// the values of the rows and the results the formulas come to.
+// A table is a TableShape: its heading cells, its lists of data rows and the
+// cells below each list, which the export walks. The cells below a list
+// (remarks and results) are given where the empty block holds them; they move
+// down by the rows the export writes. Their formulas, and those of the data rows, are
+// the template's: the export writes the values of the rows and the results
+// the formulas come to.
 namespace tavo::ExcelConst {
 
 constexpr int ColA = 1;
@@ -41,6 +46,36 @@ struct CellPos
     int column;
 };
 
+// What the export writes into a cell of a data row. The cells take the row's
+// values in their order.
+enum class Fill
+{
+    Counter, // the row's number in its table, from 1; takes no value
+    Text,    // a value as text
+    Number,  // a value as a number
+    Pair,    // two values as "first x second"
+    Product, // the result of the template's formula over the row, blank
+             // while the row has no name; takes the row's next product
+};
+
+struct RowCell
+{
+    int column;
+    Fill fill;
+};
+
+// A list of data rows: the template holds its first, still empty row; every
+// row written copies the empty row below it first. The cells below the list
+// (remarks and results) move down by the rows written into it and into the
+// lists above it.
+struct RowList
+{
+    int firstRow;    // below the rows written into the lists above it
+    int insertBelow; // the empty row goes this many rows below the row written
+    std::span<const RowCell> cells;
+    std::span<const CellPos> below;
+};
+
 // A sheet holding one table per node: the block of one empty table at the top
 // of the template sheet, copied below itself for every table written.
 struct BlockShape
@@ -54,9 +89,19 @@ struct BlockShape
     int headingLast;
 };
 
+struct TableShape
+{
+    BlockShape block;
+    CellPos name;       // the node's name
+    CellPos parentName; // the name of the node above it; row 0: not shown
+    CellPos sources;    // the source table numbers, wrapping
+    CellPos tableNo;
+    std::span<const RowList> lists;
+    bool filledInPlace = false; // one table at row 1, nothing copied
+};
+
 // Sheet 1: the defect list (step 1) of an individual member.
 namespace Step1 {
-constexpr BlockShape Block{1, 9, ColH, 9, 5, 5};
 constexpr CellPos Names{2, ColD}; // member " / " complex member
 constexpr CellPos Sources{3, ColD};
 constexpr CellPos TableNo{3, ColF};
@@ -68,11 +113,15 @@ constexpr int Description = ColD;
 constexpr int Unit = ColE;
 constexpr int Size = ColF;
 constexpr int Degree = ColG;
+constexpr RowCell Row[] = {{Number, Fill::Counter},   {TypeName, Fill::Text},
+                           {Description, Fill::Text}, {Unit, Fill::Text},
+                           {Size, Fill::Pair},        {Degree, Fill::Text}};
+constexpr RowList Lists[] = {{FirstDataRow, InsertBelow, Row, {}}};
+constexpr TableShape Table{{1, 9, ColH, 9, 5, 5}, Names, {}, Sources, TableNo, Lists};
 } // namespace Step1
 
 // Sheet 2: the individual member evaluation (step 2).
 namespace Step2 {
-constexpr BlockShape Block{2, 11, ColI, 11, 4, 5};
 constexpr CellPos Names{2, ColC};
 constexpr CellPos Sources{3, ColC};
 constexpr CellPos TableNo{3, ColI};
@@ -86,33 +135,52 @@ constexpr int Factor = ColH;
 constexpr int E1 = ColI; // formula M * F
 constexpr CellPos E2{8, ColI};
 constexpr CellPos E2Grade{9, ColI};
+constexpr RowCell Row[] = {{Item, Fill::Text},    {EvalType, Fill::Text}, {Grade, Fill::Text},
+                           {Score, Fill::Number}, {Factor, Fill::Number}, {E1, Fill::Product}};
+constexpr CellPos Below[] = {E2, E2Grade};
+constexpr RowList Lists[] = {{FirstDataRow, InsertBelow, Row, Below}};
+constexpr TableShape Table{{2, 11, ColI, 11, 4, 5}, Names, {}, Sources, TableNo, Lists};
 } // namespace Step2
 
-// Sheet 3: the complex member evaluation (step 3).
-namespace Step3 {
-constexpr BlockShape Block{3, 14, ColI, 14, 4, 5};
+// Sheets 3, 5 and 6: the weighted mean SUM(E * A * W) / SUM(A * W) of steps
+// 3, 5 and 6, whose tables share their layout.
+namespace Weighted {
 constexpr CellPos Name{2, ColC};
-constexpr CellPos FacilityName{2, ColF};
 constexpr CellPos Sources{3, ColC};
 constexpr CellPos TableNo{3, ColH};
 constexpr int FirstDataRow = 6;
 constexpr int InsertBelow = 1;
-constexpr int MemberName = ColB;
+constexpr int RowName = ColB;
 constexpr int Grade = ColC;
-constexpr int E2 = ColD;
+constexpr int E = ColD; // E2 on sheet 3, Ec on sheets 5 and 6
 constexpr int A = ColE;
 constexpr int W = ColF;
 constexpr int AW = ColG;  // formula A * W
-constexpr int EAW = ColH; // formula E2 * (A * W)
+constexpr int EAW = ColH; // formula E * A * W
 constexpr CellPos Remark{8, ColC};
-constexpr CellPos Sums{9, ColG}; // "SUM(E2 * A * W) / SUM(A * W)"
-constexpr CellPos E3{9, ColH};
-constexpr CellPos E3Grade{10, ColH};
+constexpr CellPos Sums{9, ColG}; // "SUM(E * A * W) / SUM(A * W)"
+constexpr CellPos Index{9, ColH};
+constexpr CellPos IndexGrade{10, ColH};
+constexpr RowCell Row[] = {{RowName, Fill::Text}, {Grade, Fill::Text}, {E, Fill::Number},
+                           {A, Fill::Number},     {W, Fill::Number},   {AW, Fill::Product},
+                           {EAW, Fill::Product}};
+constexpr CellPos Below[] = {Remark, Sums, Index, IndexGrade};
+constexpr RowList Lists[] = {{FirstDataRow, InsertBelow, Row, Below}};
+
+constexpr TableShape table(BlockShape block, CellPos parentName = {})
+{
+    return {block, Name, parentName, Sources, TableNo, Lists};
+}
+} // namespace Weighted
+
+// Sheet 3: the complex member evaluation (step 3).
+namespace Step3 {
+constexpr CellPos FacilityName{2, ColF};
+constexpr TableShape Table = Weighted::table({3, 14, ColI, 14, 4, 5}, FacilityName);
 } // namespace Step3
 
 // Sheet 4: the individual facility evaluation (step 4) with its stability items.
 namespace Step4 {
-constexpr BlockShape Block{4, 34, ColH, 35, 6, 7};
 constexpr CellPos Name{2, ColC};
 constexpr CellPos Sources{5, ColC};
 constexpr CellPos TableNo{3, ColG};
@@ -133,14 +201,13 @@ constexpr CellPos V2{15, ColH};
 constexpr CellPos E4Text{16, ColF};
 constexpr CellPos E4{16, ColH};
 constexpr CellPos E4Grade{17, ColH};
-// The stability list starts this many rows below the block's first row, plus
-// the number of rows of the first list.
+// The stability list, below the rows of the first list.
 constexpr int FirstStabilityRow = 21;
 constexpr int StabilityInsertBelow = 1;
 constexpr int ItemName = ColB;
 constexpr int ItemGrade = ColD;
 constexpr int ItemScore = ColF;
-// Below the stability list: also moved down by the rows of the first list.
+// Below the stability list: moved down by the rows of both lists.
 constexpr CellPos StabilityRemark{23, ColC};
 constexpr CellPos N{24, ColH};
 constexpr CellPos StabilityMin{25, ColH};
@@ -149,48 +216,34 @@ constexpr CellPos Es{28, ColH};
 constexpr CellPos EsGrade{29, ColH};
 constexpr CellPos Ec{31, ColH};
 constexpr CellPos EcGrade{32, ColH};
+constexpr RowCell MemberRow[] = {{MemberName, Fill::Text},
+                                 {Grade, Fill::Text},
+                                 {E3, Fill::Number},
+                                 {Length, Fill::Number},
+                                 {E3S, Fill::Product}};
+constexpr RowCell ItemRow[] = {
+    {ItemName, Fill::Text}, {ItemGrade, Fill::Text}, {ItemScore, Fill::Number}};
+constexpr CellPos BelowMembers[] = {Remark, Max, Min, V1Text, V1, V2Text, V2, E4Text, E4, E4Grade};
+constexpr CellPos BelowItems[] = {StabilityRemark, N,  StabilityMin, StabilityMax, Es,
+                                  EsGrade,         Ec, EcGrade};
+constexpr RowList Lists[] = {{FirstDataRow, InsertBelow, MemberRow, BelowMembers},
+                             {FirstStabilityRow, StabilityInsertBelow, ItemRow, BelowItems}};
+constexpr TableShape Table{{4, 34, ColH, 35, 6, 7}, Name, {}, Sources, TableNo, Lists};
 } // namespace Step4
 
 // Sheet 5: the complex facility evaluation (step 5).
 namespace Step5 {
-constexpr BlockShape Block{5, 16, ColI, 16, 4, 5};
-constexpr CellPos Name{2, ColC};
-constexpr CellPos Sources{3, ColC};
-constexpr CellPos TableNo{3, ColH};
-constexpr int FirstDataRow = 6;
-constexpr int InsertBelow = 1;
-constexpr int FacilityName = ColB;
-constexpr int Grade = ColC;
-constexpr int Ec = ColD;
-constexpr int A = ColE;
-constexpr int W = ColF;
-constexpr int AW = ColG;  // formula A * W
-constexpr int EAW = ColH; // formula Ec * A * W
-constexpr CellPos Remark{8, ColC};
-constexpr CellPos Sums{9, ColG};
-constexpr CellPos E5{9, ColH};
-constexpr CellPos E5Grade{10, ColH};
+constexpr TableShape Table = Weighted::table({5, 16, ColI, 16, 4, 5});
 } // namespace Step5
 
-// Sheet 6: the facility-wide evaluation (step 6), one table filled in place.
+// Sheet 6: the facility-wide evaluation (step 6), a sheet-5 table in place.
 namespace Step6 {
-constexpr int Sheet = 6;
-constexpr CellPos Name{3, ColC};
-constexpr CellPos Sources{4, ColC};
-constexpr CellPos TableNo{4, ColH};
-constexpr int FirstDataRow = 7;
-constexpr int InsertBelow = 1;
-constexpr int FacilityName = ColB;
-constexpr int Grade = ColC;
-constexpr int Ec = ColD;
-constexpr int A = ColE;
-constexpr int W = ColF;
-constexpr int AW = ColG;
-constexpr int EAW = ColH;
-constexpr CellPos Remark{9, ColC};
-constexpr CellPos Sums{10, ColG};
-constexpr CellPos Index{10, ColH};
-constexpr CellPos IndexGrade{11, ColH};
+constexpr TableShape Table = [] {
+    TableShape table = Step5::Table;
+    table.block.sheet = 6;
+    table.filledInPlace = true;
+    return table;
+}();
 } // namespace Step6
 
 } // namespace tavo::ExcelConst

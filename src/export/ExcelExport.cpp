@@ -21,6 +21,10 @@
 #include <QVariant>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <ranges>
+#include <span>
+#include <stdexcept>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -224,6 +228,11 @@ private:
     double m_top = 0; // where the rows of the current page begin
 };
 
+// The blocks copied for every table written, sheets 1 to 5.
+constexpr const C::BlockShape* Blocks[] = {&C::Step1::Table.block, &C::Step2::Table.block,
+                                           &C::Step3::Table.block, &C::Step4::Table.block,
+                                           &C::Step5::Table.block};
+
 // Fills the template, one table per node, depth first. Each sheet of steps 1
 // to 5 keeps the row where its next table starts; every table first copies
 // the empty block below itself, so an empty block always follows the last.
@@ -249,8 +258,7 @@ public:
         for (int i = 1; i <= C::SheetCount; ++i)
             m_sheets[size_t(i)] = &book.sheet(i);
         m_next.fill(1);
-        for (const C::BlockShape* block : {&C::Step1::Block, &C::Step2::Block, &C::Step3::Block,
-                                           &C::Step4::Block, &C::Step5::Block}) {
+        for (const C::BlockShape* block : Blocks) {
             double headings = 0;
             for (int row = block->headingFirst; row <= block->headingLast; ++row)
                 headings += sheet(block->sheet).rowHeight(1 + row);
@@ -264,8 +272,7 @@ public:
         m_total = (m_memberCount.next() ? m_memberCount.intValue(u"CNT"_s) : 0) + 1;
         facilityTable(facilityId);
         // The leftover empty blocks go, from sheet 5 down to sheet 1.
-        for (const C::BlockShape* block : {&C::Step5::Block, &C::Step4::Block, &C::Step3::Block,
-                                           &C::Step2::Block, &C::Step1::Block})
+        for (const C::BlockShape* block : std::views::reverse(Blocks))
             sheet(block->sheet).deleteRows(m_next[size_t(block->sheet)], block->deletedRows);
         report(m_total - 1);
     }
@@ -296,11 +303,134 @@ private:
         s.writeRowsBefore(next);
     }
 
-    // A data row gets the empty row below it first: a copy of the still empty
-    // row above it, with its styles, merged cells and formulas.
-    static void openRow(XlsxSheet& s, int row, int insertBelow)
+    // The results of a row's product formulas, in the order of its product
+    // cells; none while the row has no name, which leaves them blank.
+    using Products = std::vector<double>;
+
+    // The rows of one list of a table, and what each row gives besides its
+    // values: its products. On the way it writes the tables of the node the
+    // row stands for.
+    struct ListRows
     {
-        s.insertRow(row + insertBelow, RowFill::Copy);
+        const std::vector<Values>& rows;
+        std::function<Products(const Values&)> each;
+    };
+
+    struct Headings
+    {
+        QString name;
+        QString parentName;
+        QString sources;
+        QString tableNo;
+    };
+
+    // What a cell below a table receives: the evaluator's remark, which wraps
+    // in its cell, or the result of the template's formula there: a number,
+    // or a text ("N/A" where no number comes out).
+    struct Below
+    {
+        bool remark = false;
+        QString text;
+        std::optional<double> number{};
+    };
+    static Below remarkCell(const QString& remark) { return {true, remark.trimmed()}; }
+    static Below resultCell(const QString& fieldText) { return {false, fieldText.trimmed()}; }
+    static Below resultCell(bool computable, double value)
+    {
+        return computable ? Below{false, {}, value} : resultCell(notComputableText());
+    }
+
+    // Writes one table as its shape lays it out: the block (copied below
+    // itself, or in place), the headings, the rows of each list and, once
+    // every row is written, the cells below the lists, in their order, from
+    // what below() gives.
+    void writeTable(const C::TableShape& table, const Headings& headings,
+                    std::initializer_list<ListRows> lists,
+                    const std::function<std::vector<Below>()>& below = {})
+    {
+        if (lists.size() != table.lists.size())
+            throw std::logic_error("a table written with other lists than its shape has");
+        const int r = table.filledInPlace ? 1 : startTable(table.block);
+        XlsxSheet& s = sheet(table.block.sheet);
+        if (table.parentName.row > 0)
+            putHeading(s, r + table.parentName.row, table.parentName.column, headings.parentName);
+        putHeading(s, r + table.name.row, table.name.column, headings.name);
+        putWrapped(s, r + table.sources.row, table.sources.column, headings.sources);
+        putHeading(s, r + table.tableNo.row, table.tableNo.column, headings.tableNo);
+
+        int written = 0;
+        std::vector<int> writtenUpTo; // rows written into the lists up to each one
+        const ListRows* list = lists.begin();
+        for (const C::RowList& shape : table.lists) {
+            for (size_t i = 0; i < list->rows.size(); ++i) {
+                const Values& values = list->rows[i];
+                const int row = r + shape.firstRow + written + int(i);
+                // The row gets the empty row below it first: a copy of the
+                // still empty row above it, with its styles, merged cells and
+                // formulas.
+                s.insertRow(row + shape.insertBelow, RowFill::Copy);
+                putRow(s, row, shape.cells, int(i), values,
+                       list->each ? list->each(values) : Products());
+            }
+            written += int(list->rows.size());
+            writtenUpTo.push_back(written);
+            ++list;
+        }
+
+        const std::vector<Below> values = below ? below() : std::vector<Below>();
+        size_t next = 0;
+        for (size_t k = 0; k < table.lists.size(); ++k) {
+            for (const C::CellPos& cell : table.lists[k].below)
+                putBelow(s, r + cell.row + writtenUpTo[k], cell.column, values.at(next++));
+        }
+        if (next != values.size())
+            throw std::logic_error("a table written with more cells below than its shape has");
+        if (!table.filledInPlace)
+            endTable(table.block, r, written);
+    }
+
+    // The cells of a data row take its values in their order.
+    static void putRow(XlsxSheet& s, int row, std::span<const C::RowCell> cells, int index,
+                       const Values& values, const Products& products)
+    {
+        size_t value = 0;
+        size_t product = 0;
+        for (const C::RowCell& cell : cells) {
+            switch (cell.fill) {
+            case C::Fill::Counter:
+                s.setNumber(row, cell.column, double(index + 1));
+                break;
+            case C::Fill::Text:
+                if (const QVariant& v = values.at(value++); !v.isNull())
+                    s.setText(row, cell.column, text(v));
+                break;
+            case C::Fill::Number:
+                if (const QVariant& v = values.at(value++); !v.isNull())
+                    s.setNumber(row, cell.column, v.toDouble());
+                break;
+            case C::Fill::Pair:
+                s.setText(row, cell.column,
+                          text(values.at(value)) + u" x "_s + text(values.at(value + 1)));
+                value += 2;
+                break;
+            case C::Fill::Product:
+                if (products.empty())
+                    s.setFormulaResult(row, cell.column, QString());
+                else
+                    s.setFormulaResult(row, cell.column, products.at(product++));
+                break;
+            }
+        }
+    }
+
+    static void putBelow(XlsxSheet& s, int row, int column, const Below& value)
+    {
+        if (value.remark)
+            putWrapped(s, row, column, value.text);
+        else if (value.number)
+            s.setFormulaResult(row, column, *value.number);
+        else
+            s.setFormulaResult(row, column, value.text);
     }
 
     // A heading cell stays empty rather than holding an empty text.
@@ -324,72 +454,29 @@ private:
         if (lines > 1 && needed > s.rowHeight(row))
             s.setRowHeight(row, needed);
     }
-    static void putText(XlsxSheet& s, int row, int column, const QVariant& value)
-    {
-        if (!value.isNull())
-            s.setText(row, column, text(value));
-    }
-    static void putNumber(XlsxSheet& s, int row, int column, const QVariant& value)
-    {
-        if (!value.isNull())
-            s.setNumber(row, column, value.toDouble());
-    }
-    // The result of a formula: the number, or "N/A" when there is none.
-    static void putResult(XlsxSheet& s, int row, int column, bool computable, double value)
-    {
-        if (computable)
-            s.setFormulaResult(row, column, value);
-        else
-            s.setFormulaResult(row, column, notComputableText().trimmed());
-    }
-    static void putResult(XlsxSheet& s, int row, int column, const QString& fieldText)
-    {
-        s.setFormulaResult(row, column, fieldText.trimmed());
-    }
-    // The product of a data row: blank while the row has no name.
-    static void putProduct(XlsxSheet& s, int row, int column, bool named, double value)
-    {
-        if (named)
-            s.setFormulaResult(row, column, value);
-        else
-            s.setFormulaResult(row, column, QString());
-    }
     static bool named(const QVariant& name) { return !text(name).isEmpty(); }
 
-    // The columns of a step-5 or step-6 data row.
-    struct MeanRowColumns
+    // A row of steps 3, 5 and 6 (name, grade, E, A, W): its products A * W and
+    // E * A * W by the step's rule. A named row joins the weighted mean.
+    template <class Row, class Apply>
+    static Products meanRow(const Values& v, double Row::*e, Apply apply,
+                            std::vector<Row>& computed)
     {
-        int name, grade, ec, a, w, aw, eaw;
-    };
-    // Writes one step-5 or step-6 row (name, grade, Ec, A, W and its two products) from
-    // v[1..5]; a named row joins the weighted mean below the table.
-    template <class Row>
-    static void putMeanRow(XlsxSheet& s, int row, const MeanRowColumns& c, const Values& v,
-                           void (*apply)(Row&), std::vector<Row>& computed)
-    {
-        putText(s, row, c.name, v[1]);
-        putText(s, row, c.grade, v[2]);
-        putNumber(s, row, c.ec, v[3]);
-        putNumber(s, row, c.a, v[4]);
-        putNumber(s, row, c.w, v[5]);
+        if (!named(v[0]))
+            return {};
         Row values;
-        values.ec = v[3].toDouble();
-        values.a = v[4].toDouble();
-        values.w = v[5].toDouble();
+        values.*e = v[2].toDouble();
+        values.a = v[3].toDouble();
+        values.w = v[4].toDouble();
         apply(values);
-        putProduct(s, row, c.aw, named(v[1]), values.aw);
-        putProduct(s, row, c.eaw, named(v[1]), values.eaw);
-        if (named(v[1]))
-            computed.push_back(values);
+        computed.push_back(values);
+        return {values.aw, values.eaw};
     }
-
-    // The weighted mean of steps 3, 5 and 6 below a table.
-    static void putWeightedMean(XlsxSheet& s, int offset, C::CellPos sums, C::CellPos index,
-                                C::CellPos grade, const WeightedMeanResult& result)
+    // The remark and the weighted mean below a table of steps 3, 5 and 6.
+    static std::vector<Below> meanCells(const QString& remark, const WeightedMeanResult& result)
     {
-        putResult(s, offset + sums.row, sums.column, result.intermediate);
-        putResult(s, offset + index.row, index.column, result.computable, result.index);
-        putResult(s, offset + grade.row, grade.column, result.grade);
+        return {remarkCell(remark), resultCell(result.intermediate),
+                resultCell(result.computable, result.index), resultCell(result.grade)};
     }
 
     QString firstText(SqlStatement& q, const QString& column)
@@ -398,208 +485,134 @@ private:
         return q.next() ? text(q.value(column)) : QString();
     }
 
-    // Sheet 6, filled in place.
+    // Sheet 6. A row entered by hand has no tables below it.
     void facilityTable(int facilityId)
     {
-        namespace S = C::Step6;
-        XlsxSheet& s = sheet(S::Sheet);
         const QString name =
             firstText(m_facilityName.bind(u":FCLT_ID"_s, facilityId), u"FCLT_NAME"_s);
-        putHeading(s, S::Name.row, S::Name.column, name);
-        putWrapped(s, S::Sources.row, S::Sources.column, m_sources.of(-1, facilityId, m_insp));
-        putHeading(s, S::TableNo.row, S::TableNo.column,
-                   tableNumber(6, name.trimmed(), facilityId));
-
         m_step6Rows.bind(u":FCLT_ID"_s, facilityId).bind(u":INSP_TIME_ID"_s, m_insp);
-        const auto rows = readAll(
-            m_step6Rows, {u"CMPX_FCLT_ID"_s, u"CMPX_FCLT_NAME"_s, u"EVAL_GRADE"_s, u"EVAL_INDEX"_s,
-                          u"ADJUST_CFNT"_s, u"PRIORITY"_s, u"ADJUST_VALUE"_s, u"CAL_VALUE"_s,
-                          u"MANUAL_FLAG"_s, u"REMARK"_s});
+        const auto rows = readAll(m_step6Rows, {u"CMPX_FCLT_NAME"_s, u"EVAL_GRADE"_s,
+                                                u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s, u"PRIORITY"_s,
+                                                u"REMARK"_s, u"CMPX_FCLT_ID"_s, u"MANUAL_FLAG"_s});
         std::vector<Step6Row> computed;
         QString remark;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const Values& v = rows[i];
-            const int row = S::FirstDataRow + int(i);
-            openRow(s, row, S::InsertBelow);
-            putMeanRow(s, row, {S::FacilityName, S::Grade, S::Ec, S::A, S::W, S::AW, S::EAW}, v,
-                       applyStep6RowValues, computed);
-            remark = text(v[9]);
-            if (v[8].toInt() == 0) // a row entered by hand has no tables below it
-                complexFacilityTable(v[0].toInt());
-        }
-        const int n = int(rows.size());
-        putWrapped(s, S::Remark.row + n, S::Remark.column, remark.trimmed());
-        putWeightedMean(s, n, S::Sums, S::Index, S::IndexGrade, computeStep6Result(computed));
+        const auto row = [&](const Values& v) {
+            remark = text(v[5]);
+            if (v[7].toInt() == 0)
+                complexFacilityTable(v[6].toInt());
+            return meanRow(v, &Step6Row::ec, applyStep6RowValues, computed);
+        };
+        const Headings headings{name,
+                                {},
+                                m_sources.of(-1, facilityId, m_insp),
+                                tableNumber(6, name.trimmed(), facilityId)};
+        writeTable(C::Step6::Table, headings, {{rows, row}},
+                   [&] { return meanCells(remark, computeStep6Result(computed)); });
     }
 
     // Sheet 5.
     void complexFacilityTable(int id)
     {
-        namespace S = C::Step5;
-        const int r = startTable(S::Block);
-        XlsxSheet& s = sheet(S::Block.sheet);
         const QString name =
             firstText(m_complexFacilityName.bind(u":CMPX_FCLT_ID"_s, id), u"CMPX_FCLT_NAME"_s);
-        putHeading(s, r + S::Name.row, S::Name.column, name);
-        putWrapped(s, r + S::Sources.row, S::Sources.column, m_sources.of(0, id, m_insp));
-        putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(5, name.trimmed(), id));
-
         m_step5Rows.bind(u":CMPX_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
-        const auto rows = readAll(m_step5Rows, {u"INDV_FCLT_ID"_s, u"INDV_FCLT_NAME"_s,
-                                                u"EVAL_GRADE"_s, u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s,
-                                                u"PRIORITY"_s, u"REMARK"_s});
+        const auto rows =
+            readAll(m_step5Rows, {u"INDV_FCLT_NAME"_s, u"EVAL_GRADE"_s, u"EVAL_INDEX"_s,
+                                  u"ADJUST_CFNT"_s, u"PRIORITY"_s, u"REMARK"_s, u"INDV_FCLT_ID"_s});
         std::vector<Step5Row> computed;
         QString remark;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const Values& v = rows[i];
-            const int row = r + S::FirstDataRow + int(i);
-            openRow(s, row, S::InsertBelow);
-            putMeanRow(s, row, {S::FacilityName, S::Grade, S::Ec, S::A, S::W, S::AW, S::EAW}, v,
-                       applyStep5RowValues, computed);
-            remark = text(v[6]);
-            individualFacilityTable(v[0].toInt());
-        }
-        const int n = int(rows.size());
-        putWrapped(s, r + S::Remark.row + n, S::Remark.column, remark.trimmed());
-        putWeightedMean(s, r + n, S::Sums, S::E5, S::E5Grade, computeStep5Result(computed));
-        endTable(S::Block, r, n);
+        const auto row = [&](const Values& v) {
+            remark = text(v[5]);
+            individualFacilityTable(v[6].toInt());
+            return meanRow(v, &Step5Row::ec, applyStep5RowValues, computed);
+        };
+        const Headings headings{
+            name, {}, m_sources.of(0, id, m_insp), tableNumber(5, name.trimmed(), id)};
+        writeTable(C::Step5::Table, headings, {{rows, row}},
+                   [&] { return meanCells(remark, computeStep5Result(computed)); });
     }
 
     // Sheet 4: the complex members, then the stability items.
     void individualFacilityTable(int id)
     {
-        namespace S = C::Step4;
-        const int r = startTable(S::Block);
-        XlsxSheet& s = sheet(S::Block.sheet);
         const QString name =
             firstText(m_individualFacilityName.bind(u":INDV_FCLT_ID"_s, id), u"INDV_FCLT_NAME"_s);
-        putHeading(s, r + S::Name.row, S::Name.column, name);
-        putWrapped(s, r + S::Sources.row, S::Sources.column, m_sources.of(1, id, m_insp));
-        putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(4, name.trimmed(), id));
-
         m_step4Rows.bind(u":INDV_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
         const auto members =
-            readAll(m_step4Rows, {u"CMPX_SECTION_ID"_s, u"CMPX_SECTION_NAME"_s, u"EVAL_GRADE"_s,
-                                  u"EVAL_INDEX"_s, u"CMPX_SECTION_LENGTH"_s, u"REMARK"_s});
-        Step4Table table;
-        for (size_t i = 0; i < members.size(); ++i) {
-            const Values& v = members[i];
-            const int row = r + S::FirstDataRow + int(i);
-            openRow(s, row, S::InsertBelow);
-            putText(s, row, S::MemberName, v[1]);
-            putText(s, row, S::Grade, v[2]);
-            putNumber(s, row, S::E3, v[3]);
-            putNumber(s, row, S::Length, v[4]);
-            Step4Row values;
-            values.e3 = v[3].toDouble();
-            values.length = v[4].toDouble();
-            applyRowValue(values);
-            putProduct(s, row, S::E3S, named(v[1]), values.e3s);
-            if (named(v[1]))
-                table.rows.push_back(values);
-            table.conditionRemark = text(v[5]);
-            complexMemberTable(v[0].toInt(), id);
-        }
-
+            readAll(m_step4Rows, {u"CMPX_SECTION_NAME"_s, u"EVAL_GRADE"_s, u"EVAL_INDEX"_s,
+                                  u"CMPX_SECTION_LENGTH"_s, u"REMARK"_s, u"CMPX_SECTION_ID"_s});
         m_stabilityRows.bind(u":INDV_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
         const auto items = readAll(m_stabilityRows, {u"STBT_EVAL_ITEM_NAME"_s, u"EVAL_GRADE"_s,
                                                      u"EVAL_INDEX"_s, u"REMARK"_s});
-        const int m = int(members.size());
-        const int first = r + S::FirstStabilityRow + m;
-        for (size_t i = 0; i < items.size(); ++i) {
-            const Values& v = items[i];
-            const int row = first + int(i);
-            openRow(s, row, S::StabilityInsertBelow);
-            putText(s, row, S::ItemName, v[0]);
-            putText(s, row, S::ItemGrade, v[1]);
-            putNumber(s, row, S::ItemScore, v[2]);
+        Step4Table table;
+        const auto member = [&](const Values& v) -> Products {
+            table.conditionRemark = text(v[4]);
+            complexMemberTable(v[5].toInt(), id);
+            if (!named(v[0]))
+                return {};
+            Step4Row values;
+            values.e3 = v[2].toDouble();
+            values.length = v[3].toDouble();
+            applyRowValue(values);
+            table.rows.push_back(values);
+            return {values.e3s};
+        };
+        const auto item = [&](const Values& v) {
             table.items.push_back({text(v[0]), text(v[1]), v[2].toDouble()});
             table.stabilityRemark = text(v[3]);
-        }
-        const int n = int(items.size());
-
-        const Step4Results results = computeStep4(table);
-        const ConditionResult& c = results.condition;
-        const int at = r + m; // the rows below the first list
-        putWrapped(s, at + S::Remark.row, S::Remark.column, table.conditionRemark.trimmed());
-        putResult(s, at + S::Max.row, S::Max.column, c.computable, c.e3.largest);
-        putResult(s, at + S::Min.row, S::Min.column, c.computable, c.e3.smallest);
-        putResult(s, at + S::V1Text.row, S::V1Text.column, c.v1Formula);
-        putResult(s, at + S::V1.row, S::V1.column, c.computable, c.v1Value);
-        putResult(s, at + S::V2Text.row, S::V2Text.column, c.v2Formula);
-        putResult(s, at + S::V2.row, S::V2.column, c.computable, c.v2Value);
-        putResult(s, at + S::E4Text.row, S::E4Text.column, c.e4Formula);
-        putResult(s, at + S::E4.row, S::E4.column, c.computable, c.e4Value);
-        putResult(s, at + S::E4Grade.row, S::E4Grade.column, c.grade);
-
-        const StabilityResult& st = results.stability;
-        const int below = at + n; // the rows below the stability list
-        putWrapped(s, below + S::StabilityRemark.row, S::StabilityRemark.column,
-                   table.stabilityRemark.trimmed());
-        putResult(s, below + S::N.row, S::N.column, st.computable, st.count);
-        putResult(s, below + S::StabilityMin.row, S::StabilityMin.column, st.computable,
-                  st.scores.smallest);
-        putResult(s, below + S::StabilityMax.row, S::StabilityMax.column, st.computable,
-                  st.scores.largest);
-        putResult(s, below + S::Es.row, S::Es.column, st.computable, st.es);
-        putResult(s, below + S::EsGrade.row, S::EsGrade.column, st.grade);
-
-        const ComprehensiveResult& ec = results.comprehensive;
-        putResult(s, below + S::Ec.row, S::Ec.column, ec.computable, readBackField(ec.ec));
-        putResult(s, below + S::EcGrade.row, S::EcGrade.column, ec.grade);
-        endTable(S::Block, r, m + n);
+            return Products();
+        };
+        const auto below = [&] {
+            const Step4Results results = computeStep4(table);
+            const ConditionResult& c = results.condition;
+            const StabilityResult& st = results.stability;
+            const ComprehensiveResult& ec = results.comprehensive;
+            return std::vector<Below>{
+                // below the complex members
+                remarkCell(table.conditionRemark), resultCell(c.computable, c.e3.largest),
+                resultCell(c.computable, c.e3.smallest), resultCell(c.v1Formula),
+                resultCell(c.computable, c.v1Value), resultCell(c.v2Formula),
+                resultCell(c.computable, c.v2Value), resultCell(c.e4Formula),
+                resultCell(c.computable, c.e4Value), resultCell(c.grade),
+                // below the stability items
+                remarkCell(table.stabilityRemark), resultCell(st.computable, st.count),
+                resultCell(st.computable, st.scores.smallest),
+                resultCell(st.computable, st.scores.largest), resultCell(st.computable, st.es),
+                resultCell(st.grade), resultCell(ec.computable, readBackField(ec.ec)),
+                resultCell(ec.grade)};
+        };
+        const Headings headings{
+            name, {}, m_sources.of(1, id, m_insp), tableNumber(4, name.trimmed(), id)};
+        writeTable(C::Step4::Table, headings, {{members, member}, {items, item}}, below);
     }
 
     // Sheet 3.
     void complexMemberTable(int id, int individualFacilityId)
     {
-        namespace S = C::Step3;
-        const int r = startTable(S::Block);
-        XlsxSheet& s = sheet(S::Block.sheet);
         m_complexMemberNames.bind(u":CMPX_SECTION_ID"_s, id)
             .bind(u":INDV_FCLT_ID"_s, individualFacilityId)
             .exec();
-        QString name;
+        Headings headings;
         if (m_complexMemberNames.next()) {
-            name = text(m_complexMemberNames.value(u"CMPX_SECTION_NAME"_s));
-            putHeading(s, r + S::FacilityName.row, S::FacilityName.column,
-                       text(m_complexMemberNames.value(u"INDV_FCLT_NAME"_s)));
+            headings.name = text(m_complexMemberNames.value(u"CMPX_SECTION_NAME"_s));
+            headings.parentName = text(m_complexMemberNames.value(u"INDV_FCLT_NAME"_s));
         }
-        putHeading(s, r + S::Name.row, S::Name.column, name);
-        putWrapped(s, r + S::Sources.row, S::Sources.column, m_sources.of(2, id, m_insp));
-        putHeading(s, r + S::TableNo.row, S::TableNo.column, tableNumber(3, name.trimmed(), id));
-
+        headings.sources = m_sources.of(2, id, m_insp);
+        headings.tableNo = tableNumber(3, headings.name.trimmed(), id);
         m_step3Rows.bind(u":CMPX_SECTION_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
-        const auto rows = readAll(m_step3Rows, {u"INDV_SECTION_ID"_s, u"INDV_SECTION_NAME"_s,
-                                                u"EVAL_GRADE"_s, u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s,
-                                                u"PRIORITY"_s, u"REMARK"_s});
+        const auto rows = readAll(m_step3Rows, {u"INDV_SECTION_NAME"_s, u"EVAL_GRADE"_s,
+                                                u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s, u"PRIORITY"_s,
+                                                u"REMARK"_s, u"INDV_SECTION_ID"_s});
         std::vector<Step3Row> computed;
         QString remark;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const Values& v = rows[i];
-            const int row = r + S::FirstDataRow + int(i);
-            openRow(s, row, S::InsertBelow);
-            putText(s, row, S::MemberName, v[1]);
-            putText(s, row, S::Grade, v[2]);
-            putNumber(s, row, S::E2, v[3]);
-            putNumber(s, row, S::A, v[4]);
-            putNumber(s, row, S::W, v[5]);
-            Step3Row values;
-            values.e2 = v[3].toDouble();
-            values.a = v[4].toDouble();
-            values.w = v[5].toDouble();
-            applyStep3Change(values, Step3Column::W);
-            putProduct(s, row, S::AW, named(v[1]), values.aw);
-            putProduct(s, row, S::EAW, named(v[1]), values.eaw);
-            if (named(v[1]))
-                computed.push_back(values);
-            remark = text(v[6]);
-            memberTables(v[0].toInt(), id);
-        }
-        const int n = int(rows.size());
-        putWrapped(s, r + S::Remark.row + n, S::Remark.column, remark.trimmed());
-        putWeightedMean(s, r + n, S::Sums, S::E3, S::E3Grade, computeStep3Result(computed));
-        endTable(S::Block, r, n);
+        const auto row = [&](const Values& v) {
+            remark = text(v[5]);
+            memberTables(v[6].toInt(), id);
+            const auto rule = [](Step3Row& values) { applyStep3Change(values, Step3Column::W); };
+            return meanRow(v, &Step3Row::e2, rule, computed);
+        };
+        writeTable(C::Step3::Table, headings, {{rows, row}},
+                   [&] { return meanCells(remark, computeStep3Result(computed)); });
     }
 
     // Sheets 2 and 1 of one individual member.
@@ -616,72 +629,38 @@ private:
         }
         const QString sources = m_sources.of(3, id, m_insp);
 
-        {
-            namespace S = C::Step2;
-            const int r = startTable(S::Block);
-            XlsxSheet& s = sheet(S::Block.sheet);
-            putHeading(s, r + S::Names.row, S::Names.column, names);
-            putWrapped(s, r + S::Sources.row, S::Sources.column, sources);
-            putHeading(s, r + S::TableNo.row, S::TableNo.column,
-                       tableNumber(2, memberName.trimmed(), id));
-            m_step2Rows.bind(u":INDV_SECTION_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
-            const auto rows =
-                readAll(m_step2Rows, {u"DEFECT_TYPE_NAME"_s, u"EVAL_TYPE"_s, u"EVAL_GRADE"_s,
-                                      u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s});
-            std::vector<Step2Row> computed;
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const Values& v = rows[i];
-                const int row = r + S::FirstDataRow + int(i);
-                openRow(s, row, S::InsertBelow);
-                putText(s, row, S::Item, v[0]);
-                putText(s, row, S::EvalType, v[1]);
-                putText(s, row, S::Grade, v[2]);
-                putNumber(s, row, S::Score, v[3]);
-                putNumber(s, row, S::Factor, v[4]);
-                Step2Row values;
-                values.m = v[3].toDouble();
-                values.f = v[4].toDouble();
-                values.e1 = values.m * values.f; // the item rule's product
-                putProduct(s, row, S::E1, named(v[0]), values.e1);
-                if (named(v[0]))
-                    computed.push_back(values);
-            }
-            const int n = int(rows.size());
+        m_step2Rows.bind(u":INDV_SECTION_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
+        const auto items =
+            readAll(m_step2Rows, {u"DEFECT_TYPE_NAME"_s, u"EVAL_TYPE"_s, u"EVAL_GRADE"_s,
+                                  u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s});
+        std::vector<Step2Row> computed;
+        const auto item = [&](const Values& v) -> Products {
+            if (!named(v[0]))
+                return {};
+            Step2Row values;
+            values.m = v[3].toDouble();
+            values.f = v[4].toDouble();
+            values.e1 = values.m * values.f; // the item rule's product
+            computed.push_back(values);
+            return {values.e1};
+        };
+        const auto below = [&] {
             const double e2 = computeE2(computed);
-            putResult(s, r + n + S::E2.row, S::E2.column, true, e2);
-            putResult(s, r + n + S::E2Grade.row, S::E2Grade.column, gradeFieldText(e2));
-            endTable(S::Block, r, n);
-        }
-        {
-            namespace S = C::Step1;
-            const int r = startTable(S::Block);
-            XlsxSheet& s = sheet(S::Block.sheet);
-            putHeading(s, r + S::Names.row, S::Names.column, names);
-            putWrapped(s, r + S::Sources.row, S::Sources.column, sources);
-            putHeading(s, r + S::TableNo.row, S::TableNo.column,
-                       tableNumber(1, memberName.trimmed(), id));
-            m_step1Rows.bind(u":DRAWING_ID"_s, id)
-                .bind(u":INSP_TIME_ID_1"_s, m_insp)
-                .bind(u":INSP_TIME_ID_2"_s, m_insp);
-            const auto rows =
-                readAll(m_step1Rows, {u"DEFECT_TYPE_NAME"_s, u"DEFECT_DESC"_s, u"INPUT_DATE"_s,
-                                      u"DEFECT_WIDTH"_s, u"DEFECT_HEIGHT"_s, u"EVAL_DEGREE"_s});
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const Values& v = rows[i];
-                const int row = r + S::FirstDataRow + int(i);
-                openRow(s, row, S::InsertBelow);
-                s.setNumber(row, S::Number, double(i + 1));
-                putText(s, row, S::TypeName, v[0]);
-                putText(s, row, S::Description, v[1]);
-                putText(s, row, S::Unit, v[2]);
-                s.setText(row, S::Size, text(v[3]) + u" x "_s + text(v[4]));
-                putText(s, row, S::Degree, v[5]);
-            }
-            endTable(S::Block, r, int(rows.size()));
-        }
+            return std::vector<Below>{resultCell(true, e2), resultCell(gradeFieldText(e2))};
+        };
+        writeTable(C::Step2::Table, {names, {}, sources, tableNumber(2, memberName.trimmed(), id)},
+                   {{items, item}}, below);
+
+        m_step1Rows.bind(u":DRAWING_ID"_s, id)
+            .bind(u":INSP_TIME_ID_1"_s, m_insp)
+            .bind(u":INSP_TIME_ID_2"_s, m_insp);
+        const auto defects =
+            readAll(m_step1Rows, {u"DEFECT_TYPE_NAME"_s, u"DEFECT_DESC"_s, u"INPUT_DATE"_s,
+                                  u"DEFECT_WIDTH"_s, u"DEFECT_HEIGHT"_s, u"EVAL_DEGREE"_s});
+        writeTable(C::Step1::Table, {names, {}, sources, tableNumber(1, memberName.trimmed(), id)},
+                   {{defects, {}}});
         report(++m_done);
     }
-
 
     QSqlDatabase m_db;
     int m_insp;
