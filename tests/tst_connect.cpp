@@ -1,3 +1,4 @@
+#include "db/DatabaseChoice.h"
 #include "db/MdbDataModule.h"
 #include "db/Schema.h"
 #include "support/TestDb.h"
@@ -5,6 +6,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,6 +196,83 @@ private slots:
         QVERIFY(module.Disconnect(0));
         QVERIFY(!module.sharedConnection().isOpen());
         QVERIFY(module.Disconnect(0)); // closing a closed connection succeeds
+    }
+
+    // Opened on a worker thread, the connection serves this thread as one
+    // opened here does, and a failure names the same cause.
+    void backgroundConnect_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("opens") << u"schema"_s;
+        QTest::newRow("missing file") << u"missing"_s;
+        QTest::newRow("not a database") << u"garbage"_s;
+        QTest::newRow("lacks the tables") << u"no tables"_s;
+        QTest::newRow("server") << u"server"_s;
+        QTest::newRow("server without the catalog") << u"no catalog"_s;
+    }
+    void backgroundConnect()
+    {
+        QFETCH(QString, setup);
+        tavo::DatabaseChoice choice;
+        choice.filePath = dbPath();
+        std::unique_ptr<tavo::test::ScratchDb> server;
+        if (setup.contains(u"server"_s) || setup == u"no catalog"_s) {
+            if (!tavo::test::serverConfigured())
+                QSKIP("no PostgreSQL server configured");
+            server = std::make_unique<tavo::test::ScratchDb>(u"psql"_s);
+            choice.kind = 1;
+            choice.server = tavo::test::testServer();
+            if (setup == u"no catalog"_s)
+                choice.server.catalog = u"no_such_catalog"_s;
+        } else if (setup == u"schema"_s || setup == u"no tables"_s) {
+            makeDatabase(dbPath(), setup == u"schema"_s);
+        } else if (setup == u"garbage"_s) {
+            QDir().mkpath(m_dir->filePath(u"Dbase"_s));
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        QTest::failOnWarning(QRegularExpression(u"thread"_s));
+
+        TMdbDataModule here;
+        const bool opened = here.switchTo(choice);
+        TMdbDataModule module;
+        module.connectInBackground(choice);
+        QCOMPARE(module.switchTo(choice), opened);
+        QCOMPARE(module.lastError(), here.lastError());
+        QCOMPARE(module.lastServerFailure(), here.lastServerFailure());
+        QCOMPARE(module.connected(), opened);
+        if (!opened)
+            return;
+        QCOMPARE(module.description(), here.description());
+        QSqlQuery q(module.sharedConnection());
+        QVERIFY2(q.exec(u"SELECT COUNT(*) FROM FCLT_INFO"_s) && q.next(), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(u"INSERT INTO DEFECT_TYPE (DEFECT_TYPE_ID, DEFECT_TYPE_NAME) VALUES (7, 'x')"_s));
+    }
+
+    // A background attempt at another database than the one then connected
+    // to is dropped with its connection.
+    void backgroundConnectOfAnotherDatabase()
+    {
+        makeDatabase(dbPath(), true);
+        const QString other = m_dir->filePath(u"other/TAVODB.db"_s);
+        makeDatabase(other, true);
+        const QStringList before = QSqlDatabase::connectionNames();
+        {
+            tavo::DatabaseChoice choice;
+            choice.filePath = dbPath();
+            TMdbDataModule module;
+            module.connectInBackground(choice);
+            choice.filePath = other;
+            QVERIFY(module.switchTo(choice));
+            QCOMPARE(module.description(), tavo::describeDatabase(0, other, {}));
+            QCOMPARE(QSqlDatabase::connectionNames().size(), before.size() + 1);
+
+            // Nor does a module ended before it connects leave one behind.
+            TMdbDataModule unused;
+            unused.connectInBackground(choice);
+        }
+        QCOMPARE(QSqlDatabase::connectionNames(), before);
     }
 
     void serverConnection()

@@ -358,6 +358,23 @@ QIcon actionIcon(ActionIcon which)
     return {};
 }
 
+QIcon extensionIcon(Qt::Orientation orientation)
+{
+    return makeIcon([orientation](QPainter& p) {
+        if (orientation == Qt::Vertical) {
+            p.translate(Grid, 0);
+            p.rotate(90);
+        }
+        QPen pen(QColor(64, 64, 64), 3.5);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        for (const qreal x : {5.0, 18.0})
+            p.drawPolyline(QPolygonF({QPointF(x, 7), QPointF(x + 9, 16), QPointF(x, 25)}));
+    });
+}
+
 QIcon programIcon()
 {
     return makeIcon(programTile);

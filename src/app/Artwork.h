@@ -25,6 +25,10 @@ enum class ActionIcon
 
 QIcon actionIcon(ActionIcon which);
 
+// The double arrow of a toolbar's or menu bar's button for the entries that
+// do not fit: pointing right for a horizontal bar, down for a vertical one.
+QIcon extensionIcon(Qt::Orientation orientation);
+
 // The program's own icon: a dam on a blue tile.
 QIcon programIcon();
 // The same picture at size by size pixels, for the desktop's icon theme.

@@ -43,6 +43,11 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     setWindowTitle(u"BRANEK TAVO-댐 상태평가"_s);
     setWindowIcon(tavo::programIcon());
 
+    // The database opens on a worker thread while the window is built; start()
+    // takes the connection, or says why there is none, before anything shows.
+    m_dataModule = new TMdbDataModule(this);
+    m_dataModule->connectInBackground(databaseChoice(*m_environment.openSettings()));
+
     // The restored size; the program shows the window maximised.
     const QSize restored(1024, 768);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -187,11 +192,9 @@ bool TMainForm::start()
     m_store = m_environment.openSettings();
     m_settings = tavo::loadSettings(*m_store);
 
-    tavo::DatabaseChoice choice = tavo::loadDatabaseChoice(*m_store);
-    m_environment.options.applyTo(choice);
-
-    m_dataModule = new TMdbDataModule(this);
-    if (!m_dataModule->switchTo(choice, passwordPrompt())) {
+    if (!m_dataModule)
+        m_dataModule = new TMdbDataModule(this);
+    if (!m_dataModule->switchTo(databaseChoice(*m_store), passwordPrompt())) {
         Messages::information(tavo::connectionFailedText(m_dataModule->lastError()));
         delete m_dataModule;
         m_dataModule = nullptr;
@@ -204,6 +207,13 @@ bool TMainForm::start()
     setActionState(false);
     showDatabaseInUse();
     return true;
+}
+
+tavo::DatabaseChoice TMainForm::databaseChoice(QSettings& store) const
+{
+    tavo::DatabaseChoice choice = tavo::loadDatabaseChoice(store);
+    m_environment.options.applyTo(choice);
+    return choice;
 }
 
 tavo::PasswordPrompt TMainForm::passwordPrompt()

@@ -124,6 +124,8 @@ private:
     void createMenus();
     void createToolBar();
     void shutDown();
+    // The stored choice of database with the command line's override.
+    tavo::DatabaseChoice databaseChoice(QSettings& store) const;
     tavo::PasswordPrompt passwordPrompt();
     void showDatabaseInUse();
     // The facility information window on one of its pages, around a closed workspace.

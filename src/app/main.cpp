@@ -1,5 +1,6 @@
 #include "app/Artwork.h"
 #include "app/MainForm.h"
+#include "app/ProgramStyleUi.h"
 #include "app/UserDataFolder.h"
 #include "common/Fonts.h"
 #include "common/KoreanLocale.h"
@@ -14,6 +15,8 @@ using namespace Qt::StringLiterals;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    tavo::loadFontsInBackground();
+    QApplication::setStyle(new tavo::ProgramStyle);
     QCoreApplication::setOrganizationName(u"BRANEK"_s);
     QCoreApplication::setApplicationName(u"TAVO"_s);
     QApplication::setWindowIcon(tavo::programIcon());

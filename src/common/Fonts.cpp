@@ -1,8 +1,10 @@
 #include "common/Fonts.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QList>
 #include <QStringList>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +25,15 @@ void installKoreanFontSubstitutes()
     // would load every font before the first window shows.
     for (const auto& [family, substitute] : substitutes)
         QFont::insertSubstitution(family, substitute);
+}
+
+void loadFontsInBackground()
+{
+    // The font database locks itself for every query, so a window asking
+    // for a font meanwhile waits for this one loading instead of loading it
+    // again; what fontconfig reads here (its configuration and every font's
+    // entry) is the larger part of a first text's cost.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }
 
 } // namespace tavo

@@ -7,4 +7,10 @@ namespace tavo {
 // Needs a QGuiApplication.
 void installKoreanFontSubstitutes();
 
+// Loads the font database on a worker thread and returns at once: the first
+// text a window measures waits for it, so building the window meanwhile
+// overlaps the two. Needs a QGuiApplication, which waits for the worker when
+// it ends.
+void loadFontsInBackground();
+
 } // namespace tavo

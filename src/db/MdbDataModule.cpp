@@ -7,16 +7,30 @@
 #include "db/Transaction.h"
 
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrl>
+#include <thread>
 
 using namespace Qt::StringLiterals;
+
+// An attempt running on its worker thread, and what it was asked to open.
+struct TMdbDataModule::Background
+{
+    int kind = 0;
+    QString path;
+    ServerSettings server;
+    Attempt result;
+    std::thread worker;
+};
 
 TMdbDataModule::TMdbDataModule(QObject* parent) : QObject(parent) {}
 
 TMdbDataModule::~TMdbDataModule()
 {
+    discardBackground();
     release(m_mdbName);
     release(m_sqlName);
 }
@@ -164,39 +178,103 @@ QString TMdbDataModule::tablesProblem(const QSqlDatabase& db)
     return u"데이터베이스에 프로그램의 테이블이 없습니다: %1"_s.arg(missing.join(u", "_s));
 }
 
+TMdbDataModule::Attempt TMdbDataModule::attempt(int kind, const QString& path,
+                                                const ServerSettings& server, const QString& name,
+                                                QThread* home)
+{
+    Attempt result;
+    result.name = name;
+    {
+        QSqlDatabase db;
+        if (kind == 0) {
+            result.error = sqliteFileProblem(path);
+            if (result.error.isEmpty())
+                db = openSqlite(path, name, false, &result.error);
+            if (db.isOpen())
+                result.error = sqliteContentProblem(db, path);
+        } else {
+            db = openServer(server, name, &result.error, &result.failure);
+        }
+        if (db.isOpen() && result.error.isEmpty())
+            result.error = tablesProblem(db);
+        result.ok = db.isOpen() && result.error.isEmpty();
+        if (!result.ok)
+            db.close();
+        // A connection serves the thread its driver lives in; the thread
+        // that opened it lets go of it here (what later Qt versions do in
+        // QSqlDatabase::moveToThread).
+        else if (home && db.driver()->thread() != home)
+            db.driver()->moveToThread(home);
+    }
+    if (!result.ok && QSqlDatabase::contains(name))
+        QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+void TMdbDataModule::connectInBackground(const tavo::DatabaseChoice& choice)
+{
+    discardBackground();
+    if (choice.kind != 0 && choice.kind != 1)
+        return;
+    auto background = std::make_unique<Background>();
+    background->kind = choice.kind;
+    background->path = choice.filePath;
+    background->server = choice.server;
+    const QString name = newConnectionName(choice.kind);
+    Background* running = background.get();
+    QThread* home = thread();
+    running->worker = std::thread([running, name, home] {
+        running->result = attempt(running->kind, running->path, running->server, name, home);
+    });
+    m_background = std::move(background);
+}
+
+std::optional<TMdbDataModule::Attempt> TMdbDataModule::takeBackground(int kind)
+{
+    if (!m_background)
+        return std::nullopt;
+    m_background->worker.join();
+    std::unique_ptr<Background> background = std::move(m_background);
+    const ServerSettings& a = background->server;
+    const ServerSettings& b = m_server;
+    const bool same = background->kind == kind
+                      && (kind == 0 ? background->path == m_databasePath
+                                    : a.driver == b.driver && a.host == b.host && a.port == b.port
+                                          && a.user == b.user && a.catalog == b.catalog
+                                          && a.password == b.password);
+    if (!same) {
+        if (background->result.ok)
+            QSqlDatabase::removeDatabase(background->result.name);
+        return std::nullopt;
+    }
+    return std::move(background->result);
+}
+
+void TMdbDataModule::discardBackground()
+{
+    if (!m_background)
+        return;
+    m_background->worker.join();
+    if (m_background->result.ok)
+        QSqlDatabase::removeDatabase(m_background->result.name);
+    m_background.reset();
+}
+
 bool TMdbDataModule::Connect(int kind)
 {
     if (kind != 0 && kind != 1)
         return false;
 
-    QString name = newConnectionName(kind);
-    QString error;
-    m_lastServerFailure = tavo::ServerFailure::None;
-    bool ok = false;
-    {
-        QSqlDatabase db;
-        if (kind == 0) {
-            error = sqliteFileProblem(m_databasePath);
-            if (error.isEmpty())
-                db = openSqlite(m_databasePath, name, false, &error);
-            if (db.isOpen())
-                error = sqliteContentProblem(db, m_databasePath);
-        } else {
-            db = openServer(m_server, name, &error, &m_lastServerFailure);
-        }
-        if (db.isOpen() && error.isEmpty())
-            error = tablesProblem(db);
-        ok = db.isOpen() && error.isEmpty();
-        if (!ok)
-            db.close();
-    }
-    if (!ok) {
-        if (QSqlDatabase::contains(name))
-            QSqlDatabase::removeDatabase(name);
-        m_lastError = error;
+    std::optional<Attempt> opened = takeBackground(kind);
+    if (!opened)
+        opened = attempt(kind, m_databasePath, m_server, newConnectionName(kind), nullptr);
+    m_lastServerFailure = opened->failure;
+    if (!opened->ok) {
+        m_lastError = opened->error;
         return false;
     }
 
+    const QString& name = opened->name;
     QString& slot = kind == 0 ? m_mdbName : m_sqlName;
     release(slot);
     slot = name;

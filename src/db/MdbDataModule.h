@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
+#include <optional>
 
 // Where the shared server database lives. The password is never part of it:
 // libpq takes it from its password file, service file or environment.
@@ -54,6 +56,12 @@ public:
     // changes. Where the server wants a password libpq cannot find, ask is
     // called for it (again after a wrong one).
     bool switchTo(const tavo::DatabaseChoice& choice, const tavo::PasswordPrompt& ask = {});
+    // Starts opening the chosen database on a worker thread and returns at
+    // once, so that the program's start builds its window meanwhile. The next
+    // Connect of the same database (through switchTo) waits for that attempt
+    // and takes its connection or its failure; one of another database
+    // discards it. A server that wants a password is asked by that Connect.
+    void connectInBackground(const tavo::DatabaseChoice& choice);
     // The kind of the shared connection, -1 when none is open.
     int sharedKind() const { return m_sharedKind; }
     // The shared database as the status bar names it.
@@ -76,6 +84,24 @@ public:
     tavo::ServerFailure lastServerFailure() const { return m_lastServerFailure; }
 
 private:
+    // One opening of a connection: the checks of Connect and their outcome.
+    struct Attempt
+    {
+        QString name;
+        bool ok = false;
+        QString error;
+        tavo::ServerFailure failure = tavo::ServerFailure::None;
+    };
+    struct Background;
+
+    // Opens and checks the connection name; a failed one is removed again.
+    // An opened one is handed to the thread home, where it is used.
+    static Attempt attempt(int kind, const QString& path, const ServerSettings& server,
+                           const QString& name, QThread* home);
+    // The background attempt, waited for, when it opened what kind names now.
+    std::optional<Attempt> takeBackground(int kind);
+    void discardBackground();
+
     // The causes of a failed Connect, each checked in this order; an empty
     // text when the check passes.
     static QString sqliteFileProblem(const QString& path);
@@ -99,4 +125,5 @@ private:
     tavo::ServerFailure m_lastServerFailure = tavo::ServerFailure::None;
     int m_attempts = 0;
     QString m_lastError;
+    std::unique_ptr<Background> m_background;
 };
