@@ -290,8 +290,11 @@ def bench_window(args, folder):
     db_dir = os.path.join(folder, "Dbase")
     os.makedirs(db_dir)
     cli("init-db", "--db", os.path.join(db_dir, "TAVODB.db"))
-    subprocess.run([watcher, "--runs", str(args.runs), "--cwd", folder,
-                    os.path.join(BIN, "tavo"), os.path.join(BIN, "bench_barewindow")], check=True)
+    # The furnished window (the bare one with the program's bars and texts)
+    # shows what of the difference is Qt's own cost of that text.
+    subprocess.run([watcher, "--runs", str(args.runs), "--cwd", folder, os.path.join(BIN, "tavo"),
+                    os.path.join(BIN, "bench_furnishedwindow"), os.path.join(BIN, "bench_barewindow")],
+                   check=True)
 
 
 def main():

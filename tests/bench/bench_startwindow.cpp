@@ -1,9 +1,10 @@
 // Time from starting a program to its main window being mapped on the X
-// display, for the program and a floor program, in alternating runs; prints
-// the medians of wall time and of the CPU time the process had used by then,
-// and their ratios. Linux and X only, as benchmarks are:
+// display, for programs and a floor program (the last one), in alternating
+// runs; prints the medians of wall time and of the CPU time the process had
+// used by then (all its threads), and each program's ratios to the floor.
+// Linux and X only, as benchmarks are:
 //
-//     xvfb-run -a -s '-screen 0 1280x1024x24' bench_startwindow [--runs N] [--cwd DIR] PROGRAM FLOOR
+//     xvfb-run -a -s '-screen 0 1280x1024x24' bench_startwindow [--runs N] [--cwd DIR] PROGRAM... FLOOR
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -110,8 +111,8 @@ int main(int argc, char* argv[])
         else
             programs.push_back(argv[i]);
     }
-    if (programs.size() != 2) {
-        std::fprintf(stderr, "usage: %s [--runs N] [--cwd DIR] PROGRAM FLOOR\n", argv[0]);
+    if (programs.size() < 2) {
+        std::fprintf(stderr, "usage: %s [--runs N] [--cwd DIR] PROGRAM... FLOOR\n", argv[0]);
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -124,23 +125,31 @@ int main(int argc, char* argv[])
     xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection);
 
-    std::vector<double> wall[2], cpu[2];
+    const size_t count = programs.size();
+    std::vector<std::vector<double>> wall(count), cpu(count);
     // One unmeasured start of each warms the file cache.
     for (const char* program : programs)
         untilMapped(connection, program, cwd);
     for (int run = 0; run < runs; ++run) {
-        for (int p = 0; p < 2; ++p) {
+        for (size_t p = 0; p < count; ++p) {
             const Sample s = untilMapped(connection, programs[p], cwd);
             wall[p].push_back(s.wall);
             cpu[p].push_back(s.cpu);
         }
     }
     std::printf("start to the mapped main window, median of %d runs\n", runs);
-    for (int p = 0; p < 2; ++p)
-        std::printf("%-8s %-40s %7.3f s wall %7.3f s cpu\n", p == 0 ? "program" : "floor",
-                    programs[p], median(wall[p]), median(cpu[p]));
-    std::printf("ratio: %.2fx wall, %.2fx cpu (target: at most 1.3x)\n",
-                median(wall[0]) / median(wall[1]), median(cpu[0]) / median(cpu[1]));
+    const size_t floor = count - 1;
+    const auto name = [&](size_t p) {
+        const char* slash = std::strrchr(programs[p], '/');
+        return slash ? slash + 1 : programs[p];
+    };
+    for (size_t p = 0; p < count; ++p)
+        std::printf("%-8s %-22s %7.3f s wall %7.3f s cpu\n", p == floor ? "floor" : "program",
+                    name(p), median(wall[p]), median(cpu[p]));
+    for (size_t p = 0; p < floor; ++p)
+        std::printf("ratio of %s to %s: %.2fx wall, %.2fx cpu%s\n", name(p), name(floor),
+                    median(wall[p]) / median(wall[floor]), median(cpu[p]) / median(cpu[floor]),
+                    p == 0 ? " (target: at most 1.3x)" : "");
     xcb_disconnect(connection);
     return 0;
 }
