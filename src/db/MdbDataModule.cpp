@@ -234,27 +234,26 @@ std::optional<TMdbDataModule::Attempt> TMdbDataModule::takeBackground(int kind)
     if (!m_background)
         return std::nullopt;
     m_background->worker.join();
-    std::unique_ptr<Background> background = std::move(m_background);
-    const ServerSettings& a = background->server;
-    const ServerSettings& b = m_server;
-    const bool same = background->kind == kind
-                      && (kind == 0 ? background->path == m_databasePath
-                                    : a.driver == b.driver && a.host == b.host && a.port == b.port
-                                          && a.user == b.user && a.catalog == b.catalog
-                                          && a.password == b.password);
+    const Background& done = *m_background;
+    const bool same = done.kind == kind
+                      && (kind == 0 ? done.path == m_databasePath
+                                    : tavo::sameLogin(done.server, m_server)
+                                          && done.server.password == m_server.password);
     if (!same) {
-        if (background->result.ok)
-            QSqlDatabase::removeDatabase(background->result.name);
+        discardBackground();
         return std::nullopt;
     }
-    return std::move(background->result);
+    Attempt result = std::move(m_background->result);
+    m_background.reset();
+    return result;
 }
 
 void TMdbDataModule::discardBackground()
 {
     if (!m_background)
         return;
-    m_background->worker.join();
+    if (m_background->worker.joinable())
+        m_background->worker.join();
     if (m_background->result.ok)
         QSqlDatabase::removeDatabase(m_background->result.name);
     m_background.reset();
