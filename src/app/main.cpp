@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    tavo::loadFontsInBackground();
     QApplication::setStyle(new tavo::ProgramStyle);
     QCoreApplication::setOrganizationName(u"BRANEK"_s);
     QCoreApplication::setApplicationName(u"TAVO"_s);
@@ -34,6 +33,8 @@ int main(int argc, char* argv[])
         tavo::Messages::setSink(nullptr);
         return 0;
     }
+    // Everything from here on shows text.
+    tavo::loadFontsInBackground();
     if (!optionError.isEmpty()) {
         QTextStream(stderr) << optionError << Qt::endl;
         tavo::Messages::error(optionError);
