@@ -1,5 +1,8 @@
 #include "evaluation/EvalPageUi.h"
 
+#include "common/Messages.h"
+#include "db/DbError.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QHelpEvent>
@@ -98,6 +101,20 @@ QToolButton* makeToolButton(QWidget* parent, const QString& caption, const QStri
     button->setAutoRaise(true);
     button->setMinimumWidth(60);
     return button;
+}
+
+bool EvalStepPage::save(EvalSession& session)
+{
+    m_session = &session;
+    if (!session.node)
+        return true;
+    try {
+        storeTable(session);
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+        return false;
+    }
+    return true;
 }
 
 void EvalStepPage::setHeader(const QString& name, const QString& tableNo, const QString& sourceNo)

@@ -36,7 +36,7 @@ public:
     // Saves the table as its "저장" would; a database error is shown and rolled
     // back, and the answer is false. The workspace shows the node again
     // afterwards.
-    virtual bool save(EvalSession& session) = 0;
+    bool save(EvalSession& session);
     // Empties the table (no node is current).
     virtual void clearTable() = 0;
 
@@ -52,6 +52,14 @@ signals:
     void recalcRequested();
 
 protected:
+    // Stores the current node's table as the page holds it; a DbError it
+    // throws is shown by save().
+    virtual void storeTable(EvalSession& session) = 0;
+
+    // The session of the last load or save, null before either.
+    EvalSession* session() const { return m_session; }
+    void setSession(EvalSession& session) { m_session = &session; }
+
     // Builds the header strip: the name caption, "표  번  호" and, when
     // sourceCaption is not empty, the source table numbers.
     QWidget* buildHeader(const QString& nameCaption, const QString& sourceCaption);
@@ -60,6 +68,7 @@ private:
     QLineEdit* m_name = nullptr;
     QLineEdit* m_tableNo = nullptr;
     QLineEdit* m_sourceNo = nullptr;
+    EvalSession* m_session = nullptr;
 };
 
 } // namespace tavo

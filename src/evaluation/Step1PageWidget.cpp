@@ -61,8 +61,8 @@ Step1PageWidget::Step1PageWidget(QWidget* parent) : EvalStepPage(parent)
 
     connect(m_grid, &GridWidget::cellChanged, this, &Step1PageWidget::onCellChanged);
     connect(add, &QToolButton::clicked, this, [this] {
-        if (m_session)
-            addDefect(*m_session);
+        if (session())
+            addDefect(*session());
     });
     connect(del, &QToolButton::clicked, this, &Step1PageWidget::deleteDefect);
     connect(saveButton, &QToolButton::clicked, this, &EvalStepPage::saveRequested);
@@ -128,25 +128,16 @@ std::vector<DefectRow> Step1PageWidget::rows() const
 
 void Step1PageWidget::load(EvalSession& session)
 {
-    m_session = &session;
+    setSession(session);
     if (!session.node)
         return clearTable();
     fill(loadDefectList(session.db, session.node->id, session.inspTimeId()));
 }
 
-bool Step1PageWidget::save(EvalSession& session)
+void Step1PageWidget::storeTable(EvalSession& session)
 {
-    m_session = &session;
-    if (!session.node)
-        return true;
-    try {
-        saveDefectList(session.db, session.node->id, session.inspTimeId(), rows(),
-                       session.defectTypes);
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-        return false;
-    }
-    return true;
+    saveDefectList(session.db, session.node->id, session.inspTimeId(), rows(),
+                   session.defectTypes);
 }
 
 void Step1PageWidget::addDefect(const EvalSession& session)
@@ -170,9 +161,9 @@ void Step1PageWidget::deleteDefect()
     }
     if (!Messages::question(Messages::defaultTitle(), u"선택된 정보를 삭제하시겠습니까?"_s))
         return;
-    if (m_session) {
+    if (session()) {
         try {
-            tavo::deleteDefect(m_session->db, m_grid->cellText(row, DefectId));
+            tavo::deleteDefect(session()->db, m_grid->cellText(row, DefectId));
         } catch (const DbError& e) {
             // The row stays so that nothing looks deleted that is not.
             Messages::error(e.text());
@@ -187,11 +178,11 @@ void Step1PageWidget::deleteDefect()
 
 void Step1PageWidget::onCellChanged(int row, int column)
 {
-    if (column != Type || !m_session)
+    if (column != Type || !session())
         return;
     const QString name = m_grid->cellText(row, Type);
     if (!name.isEmpty())
-        m_grid->setCellText(row, Unit, defectTypeUnit(m_session->defectTypes, name));
+        m_grid->setCellText(row, Unit, defectTypeUnit(session()->defectTypes, name));
 }
 
 } // namespace tavo

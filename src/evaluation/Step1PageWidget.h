@@ -18,7 +18,6 @@ public:
     explicit Step1PageWidget(QWidget* parent = nullptr);
 
     void load(EvalSession& session) override;
-    bool save(EvalSession& session) override;
     void clearTable() override;
 
     // Fills the drop-down list of the defect type column.
@@ -32,11 +31,11 @@ public:
     std::vector<DefectRow> rows() const;
 
 private:
+    void storeTable(EvalSession& session) override;
     void fill(const std::vector<DefectRow>& rows);
     void onCellChanged(int row, int column);
 
     GridWidget* m_grid = nullptr;
-    EvalSession* m_session = nullptr;
 };
 
 } // namespace tavo

@@ -1,8 +1,6 @@
 #include "evaluation/Step2PageWidget.h"
 
 #include "common/GridWidget.h"
-#include "common/Messages.h"
-#include "db/DbError.h"
 #include "evaluation/DecidingRow.h"
 #include "evaluation/ResultFields.h"
 
@@ -115,7 +113,7 @@ std::vector<Step2Row> Step2PageWidget::rows() const
 
 void Step2PageWidget::load(EvalSession& session)
 {
-    m_session = &session;
+    setSession(session);
     if (!session.node)
         return clearTable();
     const auto loaded = loadStep2(session.db, session.node->id, session.inspTimeId(),
@@ -147,30 +145,21 @@ void Step2PageWidget::load(EvalSession& session)
         refreshResults();
 }
 
-bool Step2PageWidget::save(EvalSession& session)
+void Step2PageWidget::storeTable(EvalSession& session)
 {
-    m_session = &session;
-    if (!session.node)
-        return true;
-    try {
-        saveStep2(session.db, session.node->id, session.node->name, session.inspTimeId(), rows());
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-        return false;
-    }
-    return true;
+    saveStep2(session.db, session.node->id, session.node->name, session.inspTimeId(), rows());
 }
 
 void Step2PageWidget::onCellChanged(int row, int column)
 {
-    if (!m_session || column < EvalType || column > F)
+    if (!session() || column < EvalType || column > F)
         return;
     // An edited M or F recomputes the row under the cursor, as the page always has.
     const int target = (column == M || column == F) && m_grid->selectedRow() >= 0
                            ? m_grid->selectedRow()
                            : row;
     Step2Row values = rows().at(size_t(target));
-    applyItemRule(values, column, m_session->factors);
+    applyItemRule(values, column, session()->factors);
     writeValues(target, values);
     refreshResults();
 }

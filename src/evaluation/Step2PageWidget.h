@@ -17,7 +17,6 @@ public:
     explicit Step2PageWidget(QWidget* parent = nullptr);
 
     void load(EvalSession& session) override;
-    bool save(EvalSession& session) override;
     void clearTable() override;
 
     GridWidget* grid() const { return m_grid; }
@@ -26,6 +25,7 @@ public:
     std::vector<Step2Row> rows() const;
 
 private:
+    void storeTable(EvalSession& session) override;
     void onCellChanged(int row, int column);
     void writeValues(int row, const Step2Row& values);
     void refreshResults();
@@ -33,7 +33,6 @@ private:
     GridWidget* m_grid = nullptr;
     QLineEdit* m_e2 = nullptr;
     QLineEdit* m_grade = nullptr;
-    EvalSession* m_session = nullptr;
 };
 
 } // namespace tavo

@@ -1,8 +1,6 @@
 #include "evaluation/Step4PageWidget.h"
 
 #include "common/GridWidget.h"
-#include "common/Messages.h"
-#include "db/DbError.h"
 #include "evaluation/DecidingRow.h"
 #include "evaluation/ResultFields.h"
 
@@ -261,7 +259,7 @@ Step4Table Step4PageWidget::table() const
 
 void Step4PageWidget::load(EvalSession& session)
 {
-    m_session = &session;
+    setSession(session);
     if (!session.node)
         return clearTable();
     const Step4Table loaded = loadStep4(session.db, session.node->id, session.inspTimeId(),
@@ -300,19 +298,10 @@ void Step4PageWidget::load(EvalSession& session)
     showComprehensive();
 }
 
-bool Step4PageWidget::save(EvalSession& session)
+void Step4PageWidget::storeTable(EvalSession& session)
 {
-    m_session = &session;
-    if (!session.node)
-        return true;
-    try {
-        saveStep4(session.db, session.node->id, session.node->name, session.inspTimeId(), table(),
-                  m_ec->text(), m_ecGrade->text());
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-        return false;
-    }
-    return true;
+    saveStep4(session.db, session.node->id, session.node->name, session.inspTimeId(), table(),
+              m_ec->text(), m_ecGrade->text());
 }
 
 void Step4PageWidget::addStabilityRow()

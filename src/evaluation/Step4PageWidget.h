@@ -27,7 +27,6 @@ public:
     explicit Step4PageWidget(QWidget* parent = nullptr);
 
     void load(EvalSession& session) override;
-    bool save(EvalSession& session) override;
     void clearTable() override;
 
     // The page opens on the condition tab whenever an individual facility is shown.
@@ -66,6 +65,7 @@ public:
     Step4Table table() const;
 
 private:
+    void storeTable(EvalSession& session) override;
     QWidget* buildConditionTab();
     QWidget* buildStabilityTab();
     QWidget* buildComprehensiveTab();
@@ -99,7 +99,6 @@ private:
     QLineEdit* m_esGrade = nullptr;
     QLineEdit* m_ec = nullptr;
     QLineEdit* m_ecGrade = nullptr;
-    EvalSession* m_session = nullptr;
 };
 
 } // namespace tavo

@@ -1,8 +1,6 @@
 #include "evaluation/WeightedMeanPageWidget.h"
 
 #include "common/GridWidget.h"
-#include "common/Messages.h"
-#include "db/DbError.h"
 #include "evaluation/DecidingRow.h"
 
 #include <QHBoxLayout>
@@ -95,25 +93,11 @@ void WeightedMeanPageWidget::clearTable()
 
 void WeightedMeanPageWidget::load(EvalSession& session)
 {
-    m_session = &session;
+    setSession(session);
     if (!session.node)
         return clearTable();
     loadTable(session);
     computeResults();
-}
-
-bool WeightedMeanPageWidget::save(EvalSession& session)
-{
-    m_session = &session;
-    if (!session.node)
-        return true;
-    try {
-        storeTable(session);
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-        return false;
-    }
-    return true;
 }
 
 void WeightedMeanPageWidget::showResults(const WeightedMeanResult& result, int decidingRow)

@@ -21,7 +21,6 @@ class WeightedMeanPageWidget : public EvalStepPage
     Q_OBJECT
 public:
     void load(EvalSession& session) final;
-    bool save(EvalSession& session) final;
     void clearTable() final;
 
     GridWidget* grid() const { return m_grid; }
@@ -52,13 +51,8 @@ protected:
 
     // The tool bar's buttons in the order of the layout.
     QToolButton* toolButton(int index) const { return m_buttons.at(index); }
-    // The session of the last load or save, null before either.
-    EvalSession* session() const { return m_session; }
-
     // Fills the grid and the remark with the current node's table.
     virtual void loadTable(EvalSession& session) = 0;
-    // Stores the table as the grid holds it; a DbError is shown by save().
-    virtual void storeTable(EvalSession& session) = 0;
     // Computes the results from the grid and shows them (showResults()).
     virtual void computeResults() = 0;
     // A cell's value changed by the user.
@@ -100,7 +94,6 @@ private:
     QLineEdit* m_intermediate = nullptr;
     QLineEdit* m_index = nullptr;
     QLineEdit* m_grade = nullptr;
-    EvalSession* m_session = nullptr;
 };
 
 } // namespace tavo
