@@ -236,9 +236,11 @@ constexpr const C::BlockShape* Blocks[] = {&C::Step1::Table.block, &C::Step2::Ta
 // Fills the template, one table per node, depth first. Each sheet of steps 1
 // to 5 keeps the row where its next table starts; every table first copies
 // the empty block below itself, so an empty block always follows the last.
-// The values of the rows come from the database; the results below each
-// table are the template's formulas, written with the values the evaluation
-// rules of the workspace give for the same rows.
+// The values of the rows come from the database, each statement's columns
+// read in the order of the row's cells and followed by what else a row needs
+// (its remark, its key); the results below each table are the template's
+// formulas, written with the values the evaluation rules of the workspace
+// give for the same rows.
 class Exporter
 {
 public:
