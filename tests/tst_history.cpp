@@ -3,6 +3,7 @@
 #include "evaluation/ConditionHistory.h"
 #include "evaluation/ConditionHistoryForm.h"
 #include "evaluation/EvalManageForm.h"
+#include "evaluation/HistoryChartWidget.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDb.h"
@@ -10,9 +11,13 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -193,6 +198,38 @@ private slots:
                                     u"1차, \"정밀\"점검|2008.04.01|3.90|C"_s}));
         QCOMPARE(points, 2);
         QCOMPARE(messages.texts().size(), 1);
+    }
+
+    // Without its chart module the program still shows the history: the
+    // chart's place says why there is no chart. A copy of this test in a
+    // folder without the module runs the check; the module is looked for
+    // beside the running program.
+    void missingChartModuleIsNamed()
+    {
+        if (qEnvironmentVariableIsSet("TAVO_TEST_WITHOUT_CHART_MODULE")) {
+            QWidget parent;
+            QWidget* chart = createHistoryChart(HistoryChartInput{u"상류면"_s, {}, {}}, &parent);
+            auto* label = qobject_cast<QLabel*>(chart);
+            QVERIFY(label);
+            QCOMPARE(chart->objectName(), u"chtHistory"_s);
+            QCOMPARE(label->text(),
+                     u"그래프를 그릴 수 없습니다: %1을(를) 찾을 수 없습니다."_s.arg(
+                         QString::fromUtf8(TAVO_HISTORY_CHART_MODULE)));
+            return;
+        }
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != u"sqlite"_s)
+            QSKIP("the copy checks the chart once, for either engine");
+        const QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir().mkpath(folder.filePath(u"bin"_s)));
+        const QString copy = folder.filePath(u"bin/tst_history"_s);
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        const auto result = test::runProgram(copy, {u"missingChartModuleIsNamed"_s}, folder.path(),
+                                             {u"TAVO_TEST_WITHOUT_CHART_MODULE=1"_s});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+        QVERIFY2(result.out.contains(u"PASS   : TestHistory::missingChartModuleIsNamed(sqlite)"_s),
+                 qPrintable(result.out));
     }
 };
 
