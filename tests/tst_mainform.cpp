@@ -214,6 +214,15 @@ private slots:
         QCOMPARE(written.allKeys().size(), 16);
         QCOMPARE(written.value(u"Program/gridtype"_s).toString(), u"2"_s);
         QCOMPARE(written.value(u"Program/font/bold"_s).toString(), u"N"_s);
+
+        // The program then ends with a failure status and shows nothing more.
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        const int status = runMainWindow(environment(TMdbDataModule::defaultDatabasePath()),
+                                         u"사용자 폴더를 만들었습니다."_s);
+        QDir::setCurrent(previous);
+        QCOMPARE(status, 1);
+        QCOMPARE(messages.shown().size(), 2);
+        QVERIFY(messages.lastText().startsWith(u"데이터베이스에 연결할 수 없습니다.\n"_s));
     }
 
     void startWithDatabase()

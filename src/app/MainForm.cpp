@@ -15,6 +15,7 @@
 #include "db/MdbDataModule.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -478,4 +479,15 @@ void TMainForm::onHelpInfo()
 {
     TAboutForm about(this);
     about.exec();
+}
+
+int runMainWindow(MainFormEnvironment environment, const QString& notice)
+{
+    TMainForm mainForm(std::move(environment));
+    if (!mainForm.start())
+        return 1;
+    mainForm.showMaximized();
+    if (!notice.isEmpty())
+        Messages::information(notice);
+    return QApplication::exec();
 }

@@ -163,3 +163,9 @@ private:
     bool m_exitConfirmed = false; // the exit action has asked already
     bool m_shutDown = false;
 };
+
+// Runs the program's window until it closes and returns the program's exit
+// status: 1 when the database cannot be opened (the window then only says
+// why), otherwise the event loop's. `notice`, when not empty, is shown once
+// the window is up.
+int runMainWindow(MainFormEnvironment environment, const QString& notice = {});

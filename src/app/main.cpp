@@ -54,16 +54,7 @@ int main(int argc, char* argv[])
         }
     }
 
-    int result = 0;
-    {
-        TMainForm mainForm(std::move(environment));
-        if (mainForm.start()) {
-            mainForm.showMaximized();
-            if (!firstStart.isEmpty())
-                tavo::Messages::information(firstStart);
-            result = app.exec();
-        }
-    }
+    const int result = runMainWindow(std::move(environment), firstStart);
     tavo::Messages::setSink(nullptr);
     return result;
 }
