@@ -202,8 +202,10 @@ def bench_cli(args, folder):
     # The least any Qt program pays to answer from an SQLite file; the last
     # column is each command's processor time against it.
     qt_floor = os.path.join(BIN, "bench_qtsqlite")
-    if not os.path.exists(qt_floor):
-        sys.exit("build the target bench_qtsqlite first")
+    qt_core = os.path.join(BIN, "bench_qtcore")
+    for floor in (qt_floor, qt_core):
+        if not os.path.exists(floor):
+            sys.exit(f"build the target {os.path.basename(floor)} first")
     qt_cmd = [qt_floor, batched]
     qt_cpu = []
     for name, (argv, prepare) in commands.items():
@@ -227,6 +229,11 @@ def bench_cli(args, folder):
     print(pair.line("init-db vs sqlite3 running its DDL"))
     print(f"Qt floor (bench_qtsqlite: Qt's SQLite driver and one query): "
           f"{statistics.median(qt_cpu):.3f}s cpu")
+    # What loading Qt alone costs, before any SQL.
+    pair = Pair()
+    for _ in range(args.runs):
+        pair.add(run_timed([qt_core]), run_timed(floor_cmd))
+    print(pair.line("bench_qtcore (Qt alone)"))
 
 
 def pdf_pages(path):
@@ -291,9 +298,11 @@ def bench_window(args, folder):
     os.makedirs(db_dir)
     cli("init-db", "--db", os.path.join(db_dir, "TAVODB.db"))
     # The furnished window (the bare one with the program's bars and texts)
-    # shows what of the difference is Qt's own cost of that text.
+    # shows what of the difference is Qt's own cost of that text; the word
+    # window, what showing any text at all costs.
     subprocess.run([watcher, "--runs", str(args.runs), "--cwd", folder, os.path.join(BIN, "tavo"),
-                    os.path.join(BIN, "bench_furnishedwindow"), os.path.join(BIN, "bench_barewindow")],
+                    os.path.join(BIN, "bench_furnishedwindow"), os.path.join(BIN, "bench_wordwindow"),
+                    os.path.join(BIN, "bench_barewindow")],
                    check=True)
 
 
