@@ -103,6 +103,14 @@ QToolButton* makeToolButton(QWidget* parent, const QString& caption, const QStri
     return button;
 }
 
+void EvalStepPage::load(EvalSession& session)
+{
+    m_session = &session;
+    if (!session.node)
+        return clearTable();
+    showTable(session);
+}
+
 bool EvalStepPage::save(EvalSession& session)
 {
     m_session = &session;

@@ -31,8 +31,9 @@ class EvalStepPage : public QWidget
 public:
     using QWidget::QWidget;
 
-    // Loads the current node's table for the selected inspection time.
-    virtual void load(EvalSession& session) = 0;
+    // Loads the current node's table for the selected inspection time, or
+    // empties the page when no node is current.
+    void load(EvalSession& session);
     // Saves the table as its "저장" would; a database error is shown and rolled
     // back, and the answer is false. The workspace shows the node again
     // afterwards.
@@ -52,13 +53,14 @@ signals:
     void recalcRequested();
 
 protected:
+    // Fills the page with the current node's table and its results.
+    virtual void showTable(EvalSession& session) = 0;
     // Stores the current node's table as the page holds it; a DbError it
     // throws is shown by save().
     virtual void storeTable(EvalSession& session) = 0;
 
     // The session of the last load or save, null before either.
     EvalSession* session() const { return m_session; }
-    void setSession(EvalSession& session) { m_session = &session; }
 
     // Builds the header strip: the name caption, "표  번  호" and, when
     // sourceCaption is not empty, the source table numbers.

@@ -126,11 +126,8 @@ std::vector<DefectRow> Step1PageWidget::rows() const
     return rows;
 }
 
-void Step1PageWidget::load(EvalSession& session)
+void Step1PageWidget::showTable(EvalSession& session)
 {
-    setSession(session);
-    if (!session.node)
-        return clearTable();
     fill(loadDefectList(session.db, session.node->id, session.inspTimeId()));
 }
 

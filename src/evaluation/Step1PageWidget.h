@@ -17,7 +17,6 @@ public:
 
     explicit Step1PageWidget(QWidget* parent = nullptr);
 
-    void load(EvalSession& session) override;
     void clearTable() override;
 
     // Fills the drop-down list of the defect type column.
@@ -31,6 +30,7 @@ public:
     std::vector<DefectRow> rows() const;
 
 private:
+    void showTable(EvalSession& session) override;
     void storeTable(EvalSession& session) override;
     void fill(const std::vector<DefectRow>& rows);
     void onCellChanged(int row, int column);

@@ -111,11 +111,8 @@ std::vector<Step2Row> Step2PageWidget::rows() const
     return rows;
 }
 
-void Step2PageWidget::load(EvalSession& session)
+void Step2PageWidget::showTable(EvalSession& session)
 {
-    setSession(session);
-    if (!session.node)
-        return clearTable();
     const auto loaded = loadStep2(session.db, session.node->id, session.inspTimeId(),
                                   session.status.step2, session.factors);
     m_grid->beginUpdate();

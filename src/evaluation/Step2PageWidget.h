@@ -16,7 +16,6 @@ public:
 
     explicit Step2PageWidget(QWidget* parent = nullptr);
 
-    void load(EvalSession& session) override;
     void clearTable() override;
 
     GridWidget* grid() const { return m_grid; }
@@ -25,6 +24,7 @@ public:
     std::vector<Step2Row> rows() const;
 
 private:
+    void showTable(EvalSession& session) override;
     void storeTable(EvalSession& session) override;
     void onCellChanged(int row, int column);
     void writeValues(int row, const Step2Row& values);

@@ -257,11 +257,8 @@ Step4Table Step4PageWidget::table() const
     return table;
 }
 
-void Step4PageWidget::load(EvalSession& session)
+void Step4PageWidget::showTable(EvalSession& session)
 {
-    setSession(session);
-    if (!session.node)
-        return clearTable();
     const Step4Table loaded = loadStep4(session.db, session.node->id, session.inspTimeId(),
                                         session.records.complexMembers);
     m_condition->beginUpdate();

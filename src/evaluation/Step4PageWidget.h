@@ -26,7 +26,6 @@ public:
 
     explicit Step4PageWidget(QWidget* parent = nullptr);
 
-    void load(EvalSession& session) override;
     void clearTable() override;
 
     // The page opens on the condition tab whenever an individual facility is shown.
@@ -65,6 +64,7 @@ public:
     Step4Table table() const;
 
 private:
+    void showTable(EvalSession& session) override;
     void storeTable(EvalSession& session) override;
     QWidget* buildConditionTab();
     QWidget* buildStabilityTab();

@@ -91,11 +91,8 @@ void WeightedMeanPageWidget::clearTable()
     m_grid->clear();
 }
 
-void WeightedMeanPageWidget::load(EvalSession& session)
+void WeightedMeanPageWidget::showTable(EvalSession& session)
 {
-    setSession(session);
-    if (!session.node)
-        return clearTable();
     loadTable(session);
     computeResults();
 }

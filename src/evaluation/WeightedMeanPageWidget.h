@@ -20,7 +20,6 @@ class WeightedMeanPageWidget : public EvalStepPage
 {
     Q_OBJECT
 public:
-    void load(EvalSession& session) final;
     void clearTable() final;
 
     GridWidget* grid() const { return m_grid; }
@@ -48,6 +47,9 @@ protected:
         QString gradeCaption{};
     };
     WeightedMeanPageWidget(const Layout& layout, QWidget* parent);
+
+    // Loads the table, then computes its results.
+    void showTable(EvalSession& session) final;
 
     // The tool bar's buttons in the order of the layout.
     QToolButton* toolButton(int index) const { return m_buttons.at(index); }
