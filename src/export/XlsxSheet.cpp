@@ -121,22 +121,14 @@ void XlsxSheet::Data::parse(const std::string& xml)
             nextColumn = cell.column + 1;
             if (const pugi::xml_attribute s = c.attribute("s"))
                 cell.style = s.as_int();
+            // A type this engine knows is held as such; an unknown one stays
+            // with the other attributes, as written.
+            const bool typed = typeFromName(c.attribute("t").value(), cell.type);
             std::string extra;
-            for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
-                const std::string_view name = a.name();
-                if (name == "r" || name == "s")
-                    continue;
-                CellType type = TypeNone;
-                if (name == "t" && typeFromName(a.value(), type)) {
-                    cell.type = type;
-                    continue;
-                }
-                extra += ' ';
-                extra += name;
-                extra += "=\"";
-                appendEscaped(extra, a.value(), true);
-                extra += '"';
-            }
+            if (typed)
+                appendAttributes(extra, c, {"r", "s", "t"});
+            else
+                appendAttributes(extra, c, {"r", "s"});
             cell.extraLength = quint16(std::min<size_t>(extra.size(), 0xffff));
             cell.data = extra.substr(0, cell.extraLength);
             for (pugi::xml_node child = c.first_child(); child; child = child.next_sibling()) {
@@ -275,11 +267,7 @@ int XlsxSheet::lastRow() const
 void XlsxSheet::setText(int row, int column, const QString& text)
 {
     Cell& c = d->cell(row, column);
-    c.value = ValueText;
-    c.type = TypeInline;
-    c.formula = false;
-    c.f.reset();
-    c.extraLength = 0;
+    c.hold(ValueText, TypeInline);
     c.data = xlsxCellText(text);
 }
 
@@ -290,11 +278,7 @@ void XlsxSheet::setNumber(int row, int column, double value)
         return;
     }
     Cell& c = d->cell(row, column);
-    c.value = ValueNumber;
-    c.type = TypeNone;
-    c.formula = false;
-    c.f.reset();
-    c.extraLength = 0;
+    c.hold(ValueNumber, TypeNone);
     c.number = value;
     std::string().swap(c.data);
 }
@@ -471,14 +455,8 @@ XlsxCellCounts XlsxSheet::cellCounts() const
 {
     XlsxCellCounts counts = d->written;
     for (const Row& r : d->rows) {
-        for (const Cell& c : r.cells) {
-            if (c.empty())
-                ++counts.blank;
-            else if (c.type == TypeShared || c.type == TypeInline || c.type == TypeStr)
-                ++counts.text;
-            else
-                ++counts.numbers;
-        }
+        for (const Cell& c : r.cells)
+            countCell(counts, c);
     }
     return counts;
 }

@@ -282,9 +282,30 @@ struct Cell
         return value == ValueXml ? std::string_view(data).substr(extraLength) : std::string_view();
     }
     bool empty() const { return value == ValueXml && data.size() == extraLength; }
+    // Makes the cell hold a value the program writes (its data is set next),
+    // dropping what it held as read or as a formula; the style stays.
+    void hold(CellValue kind, CellType cellType)
+    {
+        value = kind;
+        type = cellType;
+        formula = false;
+        f.reset();
+        extraLength = 0;
+    }
     // A formula kept as XML: one the engine cannot move.
     bool fixedFormula() const { return formula && value != ValueFormula; }
 };
+
+// Adds the cell to the kind of cell it is in counts.
+inline void countCell(XlsxCellCounts& counts, const Cell& c)
+{
+    if (c.empty())
+        ++counts.blank;
+    else if (c.type == TypeShared || c.type == TypeInline || c.type == TypeStr)
+        ++counts.text;
+    else
+        ++counts.numbers;
+}
 
 struct Row
 {

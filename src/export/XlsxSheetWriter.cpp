@@ -182,12 +182,7 @@ void XlsxSheet::Data::writeRows(int last)
         const int number = base + 1 + i;
         measure(r, number);
         for (const Cell& c : r.cells) {
-            if (c.empty())
-                ++written.blank;
-            else if (c.type == TypeShared || c.type == TypeInline || c.type == TypeStr)
-                ++written.text;
-            else
-                ++written.numbers;
+            countCell(written, c);
             if (c.value != ValueFormula)
                 continue;
             // What this formula names must stay where it is from now on.
