@@ -30,7 +30,16 @@ bool CliOptions::intValue(const QString& name, int& out) const
 
 bool parseOptions(const QStringList& args, const OptionSet& accepted, CliOptions& out, QString& error)
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
+    qsizetype first = 0;
+    if (!accepted.actions.isEmpty()) {
+        if (args.isEmpty() || !accepted.actions.contains(args.first())) {
+            error = u"%1 needs one of: %2"_s.arg(out.command, accepted.actions.join(u", "_s));
+            return false;
+        }
+        out.action = args.first();
+        first = 1;
+    }
+    for (qsizetype i = first; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (!arg.startsWith(u"--"_s)) {
             error = u"unexpected argument: %1"_s.arg(arg);

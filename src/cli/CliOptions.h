@@ -13,6 +13,7 @@ enum ExitCode { Done = 0, Refused = 1, Error = 2 };
 struct CliOptions
 {
     QString command;
+    QString action; // the word after the command, for a command that takes one
     QHash<QString, QString> values;
     QSet<QString> flags;
 
@@ -33,6 +34,7 @@ struct OptionSet
 {
     QStringList valued;   // take a value
     QStringList switches; // stand alone
+    QStringList actions{}; // when not empty, one of them comes first ("inputs export")
 };
 
 // Returns false with a message when an option is unknown or lacks its value.

@@ -53,6 +53,7 @@ const std::vector<Command>& commands()
         addInitDbCommand(l);
         addDemoCommand(l);
         addEvalCommands(l);
+        addInputsCommand(l);
         addExportCommand(l);
         addReportCommand(l);
         addTransferCommand(l);

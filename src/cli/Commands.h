@@ -102,6 +102,7 @@ int reportDatabaseError(const DbError& error);
 void addInitDbCommand(std::vector<Command>& list);
 void addDemoCommand(std::vector<Command>& list);
 void addEvalCommands(std::vector<Command>& list);
+void addInputsCommand(std::vector<Command>& list);
 void addExportCommand(std::vector<Command>& list);
 void addReportCommand(std::vector<Command>& list);
 void addTransferCommand(std::vector<Command>& list);
