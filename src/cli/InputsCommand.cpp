@@ -631,7 +631,10 @@ int runInputs(const CliOptions& options)
         }
     }
 
-    if (const int refused = openInspection(options, module, facility, insp))
+    // The same opening as every command that writes a file, so that the
+    // output is checked as theirs is.
+    InspectionOutput request;
+    if (const int refused = openInspectionOutput(options, u"FILE.csv"_s, module, request))
         return refused;
     QString csv;
     try {
