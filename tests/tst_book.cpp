@@ -86,7 +86,9 @@ private slots:
     void cleanup() { m_scratch.reset(); }
 
     // Cover, contents naming the page of every table, every table from that
-    // page in the order of the member tree, "n / m" on every page.
+    // page in the order of the member tree, "n / m" on every page. Small
+    // tables share pages: a table begins on the page where the one before ends
+    // when its heading and first rows fit there.
     void bookOfTheDemoDam()
     {
         const QString path = newPath();
@@ -105,7 +107,17 @@ private slots:
         // The contents list, entry by entry, and the pages it names.
         QStringList expected;
         int previous = 0;
+        int tables = 0;
+        int shared = 0;
         QStringList empty;
+        // The table number cell closes the line of a table's header block.
+        const auto startsOn = [&pages](const QString& tableNo, int page) {
+            for (const QString& line : pages[page - 1].split(u'\n')) {
+                if (line == tableNo || line.endsWith(u' ' + tableNo))
+                    return true;
+            }
+            return false;
+        };
         for (const BookEntry& entry : result.entries) {
             const bool hasRows = entry.pages > 0;
             expected << u"%1 %2 %3"_s.arg(entry.title, entry.tableNo,
@@ -115,14 +127,23 @@ private slots:
                 empty << entry.tableNo.section(u'-', 0, 1);
                 continue;
             }
-            QVERIFY(entry.firstPage > previous);
+            QVERIFY(entry.firstPage >= previous);
+            ++tables;
+            if (entry.firstPage == previous)
+                ++shared;
+            else if (previous > 0)
+                QVERIFY2(!startsOn(entry.tableNo, entry.firstPage - 1), qPrintable(entry.tableNo));
             previous = entry.firstPage + entry.pages - 1;
             const QString& first = pages[entry.firstPage - 1];
-            QVERIFY2(first.contains(entry.tableNo), qPrintable(entry.tableNo));
+            QVERIFY2(startsOn(entry.tableNo, entry.firstPage), qPrintable(entry.tableNo));
             const QString layoutTitle = entry.title.section(u" ["_s, 0, 0);
             QVERIFY2(first.contains(layoutTitle), qPrintable(layoutTitle));
         }
         QCOMPARE(previous, pages.size());
+        QVERIFY2(shared > 0 && pages.size() < 2 + tables,
+                 qPrintable(u"%1 pages for %2 tables, %3 sharing a page"_s.arg(pages.size())
+                                .arg(tables)
+                                .arg(shared)));
         // The new member's step 2 and step 1, among members without defects.
         QVERIFY(empty.contains(u"2-신설부재"_s));
         QVERIFY(empty.contains(u"1-신설부재"_s));
@@ -141,6 +162,31 @@ private slots:
         QCOMPARE(result.entries.front().step, 6);
         QCOMPARE(result.entries.at(1).step, 5);
         QCOMPARE(result.entries.back().step, 1);
+    }
+
+    // A dam name of a million characters prints cut short with "…" wherever
+    // it stands, and the book is written as usual.
+    void aHugeNameIsCutShort()
+    {
+        const QString huge = QString(u"가람댐 "_s).repeated(250000);
+        SqlStatement(db(), u"UPDATE FCLT_INFO SET FCLT_NAME = :N WHERE FCLT_ID = :F"_s)
+            .bind(u":N"_s, huge)
+            .bind(u":F"_s, m_facility)
+            .exec();
+        const QString path = newPath();
+        const BookResult result = write(path, m_insp);
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        const QStringList pages = test::pdfPages(path);
+        QCOMPARE(pages.size(), result.pages);
+        QVERIFY(pages.first().contains(u"댐 상태평가 보고서"_s));
+        QVERIFY(pages.first().contains(u'…'));
+        const QString all = pages.join(u'\n');
+        const qsizetype shown = all.count(u"가람댐"_s);
+        QVERIFY2(shown > 0 && shown < 20000, qPrintable(QString::number(shown)));
+        // The step-6 table with its number cut short, then the rest of the book.
+        QCOMPARE(result.entries.front().step, 6);
+        QVERIFY(pages[result.entries.front().firstPage - 1].contains(u"통합시설 종합평가표"_s));
+        QVERIFY(pages.last().contains(u"1단계 평가표"_s) || pages.last().contains(u"개별부재"_s));
     }
 
     void refusalsLeaveNoFile_data()

@@ -37,6 +37,7 @@ struct PdfWord
     double left = 0;
     double right = 0;
     double top = 0;
+    double bottom = 0;
 };
 QList<PdfWord> pdfWords(const QString& path)
 {
@@ -46,7 +47,7 @@ QList<PdfWord> pdfWords(const QString& path)
         return {};
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression re(
-        uR"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"_s);
+        uR"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
     constexpr double mmPerPoint = 25.4 / 72;
     QList<PdfWord> words;
     int page = -1;
@@ -56,8 +57,9 @@ QList<PdfWord> pdfWords(const QString& path)
             ++page;
             continue;
         }
-        words.append({page, m.captured(4), m.captured(1).toDouble() * mmPerPoint,
-                      m.captured(3).toDouble() * mmPerPoint, m.captured(2).toDouble() * mmPerPoint});
+        words.append({page, m.captured(5), m.captured(1).toDouble() * mmPerPoint,
+                      m.captured(3).toDouble() * mmPerPoint, m.captured(2).toDouble() * mmPerPoint,
+                      m.captured(4).toDouble() * mmPerPoint});
     }
     return words;
 }
@@ -745,6 +747,156 @@ private slots:
             QVERIFY2(word.left >= margin + left - 0.2 && word.right <= margin + right + 0.2,
                      qPrintable(u"%1 at %2..%3 mm"_s.arg(word.text).arg(word.left).arg(word.right)));
         }
+    }
+
+    // A header slot wraps rather than set a text below 7 pt (its words against
+    // the 10 pt of the name slot, in the same font), and a list of table
+    // numbers breaks only between them, never after the blank inside one.
+    void headerSlotsStayReadable_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QStringList>("numbers"); // the slot's text, joined by " / "
+        QTest::addColumn<QString>("name");        // a word of the name slot, at 10 pt
+        QTest::addColumn<QString>("heading");     // a word of the column headings below
+        QTest::addColumn<double>("left");         // the slot's cell
+        QTest::addColumn<double>("right");
+        const QString name = u"좌안비월류부 상류면 수평시공이음부 제1블록 하단균열 보수구간 전체"_s;
+        Q_ASSERT(name.size() == 40);
+        QTest::newRow("table number, step 3")
+            << int(Level::ComplexMember) << 0 << u"tableNo"_s
+            << QStringList{u"3-"_s + name + u"-123"_s} << u"댐체"_s << u"상태평가등급"_s << 156.1
+            << 189.7;
+        QTest::newRow("table number, step 1")
+            << int(Level::IndividualMember) << 0 << u"tableNo"_s
+            << QStringList{u"1-"_s + name + u"-77"_s} << u"상류면"_s << u"손상(결함)종류"_s
+            << 153.5 << 189.7;
+        QStringList list;
+        for (int i = 1; i <= 30; ++i)
+            list << u"2-블록 %1-%2"_s.arg(i + 10).arg(i + 12);
+        QTest::newRow("source list") << int(Level::ComplexMember) << 0 << u"sourceNo"_s << list
+                                     << u"댐체"_s << u"상태평가등급"_s << 27.5 << 156.1;
+    }
+    void headerSlotsStayReadable()
+    {
+        QFETCH(int, level);
+        QFETCH(int, tab);
+        QFETCH(QString, slot);
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, name);
+        QFETCH(QString, heading);
+        QFETCH(double, left);
+        QFETCH(double, right);
+        tavo::ReportRequest request = pageRequest(level, tab);
+        (slot == u"tableNo"_s ? request.texts.tableNo : request.texts.sourceNo) =
+            numbers.join(u" / "_s);
+        const tavo::PreparedReports prepared = tavo::prepareReports(db(), request);
+        const QList<PdfWord> words = printWords(prepared.list());
+        QVERIFY(!words.isEmpty());
+
+        constexpr double margin = 10.0;
+        // The slot's words: on the first page, inside its cell, in the header block.
+        const QString wanted = numbers.join(u"/"_s).remove(u' ');
+        QList<PdfWord> inCell;
+        double nameHeight = 0;
+        double headingTop = 0;
+        for (const PdfWord& word : words) {
+            if (word.page == 0 && word.text == heading) {
+                headingTop = word.top;
+                break;
+            }
+        }
+        QVERIFY(headingTop > 0);
+        for (const PdfWord& word : words) {
+            if (word.page != 0 || word.top > headingTop)
+                continue;
+            if (word.text == name)
+                nameHeight = word.bottom - word.top;
+            if (word.left >= margin + left - 0.2 && word.right <= margin + right + 0.2 &&
+                wanted.contains(word.text))
+                inCell << word;
+        }
+        QVERIFY(nameHeight > 0);
+        QString joined;
+        for (const PdfWord& word : inCell) {
+            joined += word.text;
+            QVERIFY2(word.bottom - word.top >= 0.69 * nameHeight,
+                     qPrintable(u"%1: %2 mm high, the name %3 mm"_s.arg(word.text)
+                                    .arg(word.bottom - word.top)
+                                    .arg(nameHeight)));
+        }
+        QVERIFY2(joined.contains(wanted), qPrintable(joined));
+
+        // Lines of the list, read as printed: each is whole table numbers.
+        if (numbers.size() < 2)
+            return;
+        QStringList lines;
+        double lineTop = -1;
+        for (const PdfWord& word : inCell) {
+            if (std::abs(word.top - lineTop) > 0.5) {
+                lines << word.text;
+                lineTop = word.top;
+            } else {
+                lines.last() += u' ' + word.text;
+            }
+        }
+        QVERIFY2(lines.size() > 1, qPrintable(lines.join(u'\n')));
+        for (QString line : lines) {
+            if (line.endsWith(u" /"_s))
+                line.chop(2);
+            for (const QString& number : line.split(u" / "_s))
+                QVERIFY2(numbers.contains(number), qPrintable(line));
+        }
+    }
+
+    // A text far longer than any place can show prints cut short with "…"
+    // where it stands; the rest of the table prints as usual.
+    void aHugeTextIsCutShort_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("after"); // printed after the slot
+        QTest::newRow("name") << int(Level::ComplexMember) << 0 << u"name"_s << u"개별부재명"_s;
+        QTest::newRow("table number") << int(Level::Facility) << 0 << u"tableNo"_s
+                                      << u"복합시설명"_s;
+        QTest::newRow("source list") << int(Level::ComplexFacility) << 0 << u"sourceNo"_s
+                                     << u"개별시설명"_s;
+        QTest::newRow("remark") << int(Level::ComplexFacility) << 0 << u"remark"_s
+                                << u"2. 복합시설 종합평가등급 ="_s;
+        QTest::newRow("defect description")
+            << int(Level::IndividualMember) << 0 << u"DEFECT_DESC"_s << u"조사일자 :"_s;
+    }
+    void aHugeTextIsCutShort()
+    {
+        QFETCH(int, level);
+        QFETCH(int, tab);
+        QFETCH(QString, slot);
+        QFETCH(QString, after);
+        const QString huge = QString(u"가나다라마 "_s).repeated(200000);
+        if (slot == u"DEFECT_DESC"_s) {
+            exec(u"UPDATE DEFECT_LIST SET DEFECT_DESC = :D WHERE DEFECT_ID = 'T00000000000000030'"_s,
+                 {{u":D"_s, huge}});
+        }
+        tavo::ReportRequest request = pageRequest(level, tab);
+        if (slot == u"name"_s)
+            request.texts.name = huge;
+        else if (slot == u"tableNo"_s)
+            request.texts.tableNo = huge;
+        else if (slot == u"sourceNo"_s)
+            request.texts.sourceNo = huge;
+        else if (slot == u"remark"_s)
+            request.texts.remark = huge;
+        const tavo::PreparedReports prepared = tavo::prepareReports(db(), request);
+        const QStringList pages = print(prepared.list());
+        QVERIFY(!pages.isEmpty());
+        const QString all = pages.join(u'\n');
+        QVERIFY2(all.contains(u'…'), "no mark where the text was cut");
+        // Some of it printed, nowhere near all of it.
+        const qsizetype shown = all.count(u"가나다라마"_s);
+        QVERIFY2(shown > 0 && shown < 20000, qPrintable(QString::number(shown)));
+        QVERIFY2(all.contains(after), qPrintable(after));
     }
 
     // A complex member's list of source tables prints in full once, on the

@@ -69,6 +69,14 @@ bool printsRows(const PreparedReports& prepared)
     return false;
 }
 
+// Where a table of the book begins: below the printing that ends at
+// continueAt on the page before (0 for none), and whether it begins there.
+struct Placement
+{
+    double continueAt = 0;
+    bool continuesPage = false;
+};
+
 // The individual member's tab that shows the step's table.
 int memberTab(int step)
 {
@@ -99,15 +107,26 @@ public:
             planEntries(loadFacilityTree(m_db, m_facility, record.name));
         m_total = 2 * int(entries.size());
 
-        // First the pages each table takes, so that the contents can name them.
+        // First where each table goes, so that the contents can name its page.
+        // The tables follow one another as one flow: a small table begins on
+        // the page where the one before it ends.
         bool anyRows = false;
-        for (BookEntry& entry : entries) {
+        std::vector<Placement> placements(entries.size());
+        int page = 0; // the last page so far, counted from the first table's
+        double end = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            BookEntry& entry = entries[i];
             const ReportRequest request = requestOf(entry);
             entry.tableNo = request.texts.tableNo;
             if (request.gridRows > 0) {
                 const PreparedReports prepared = prepareReports(m_db, request);
                 if (printsRows(prepared)) {
-                    entry.pages = ReportPages(prepared.list()).count();
+                    const ReportPages pages = ReportPages::flow(prepared.list(), end);
+                    entry.pages = pages.count();
+                    entry.firstPage = pages.continuesPage() ? page : page + 1;
+                    page = entry.firstPage + entry.pages - 1;
+                    placements[i] = {end, pages.continuesPage()};
+                    end = pages.end();
                     anyRows = true;
                 }
             }
@@ -123,14 +142,12 @@ public:
         BookContentsPrint contents;
         contents.setEntries(entries);
         const int contentsPages = ReportPages({&contents}).count();
-        int next = 1 + contentsPages + 1;
+        const int before = 1 + contentsPages;
         for (BookEntry& entry : entries) {
-            if (entry.pages > 0) {
-                entry.firstPage = next;
-                next += entry.pages;
-            }
+            if (entry.pages > 0)
+                entry.firstPage += before;
         }
-        const int total = next - 1;
+        const int total = before + page;
         contents.setEntries(entries);
 
         // A cancel or a failure thrown while drawing leaves the file as it was.
@@ -139,7 +156,13 @@ public:
             QPdfWriter writer(&file);
             writer.setResolution(600);
             writer.setCreator(u"TAVO"_s);
-            writer.setTitle(u"%1 %2 평가보고서"_s.arg(record.name, inspection->name));
+            // The document's title is for file managers: a name of any length
+            // takes at most a line of it.
+            const auto brief = [](const QString& text) {
+                return text.size() <= 100 ? text : text.left(99) + QChar(0x2026);
+            };
+            writer.setTitle(
+                u"%1 %2 평가보고서"_s.arg(brief(record.name), brief(inspection->name)));
             setReportPageLayout(writer);
             QPainter painter;
             if (!painter.begin(&writer))
@@ -147,14 +170,18 @@ public:
             ReportPages({&cover}).render(painter, writer, {1, total}, false);
             drawCoverChart(painter, writer);
             ReportPages({&contents}).render(painter, writer, {2, total}, true);
-            for (const BookEntry& entry : entries) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const BookEntry& entry = entries[i];
                 if (entry.pages > 0) {
                     const PreparedReports prepared = prepareReports(m_db, requestOf(entry));
-                    const ReportPages pages(prepared.list());
+                    const ReportPages pages =
+                        ReportPages::flow(prepared.list(), placements[i].continueAt);
                     // Rows stored meanwhile by another user would shift every page after.
-                    if (pages.count() != entry.pages)
+                    if (pages.count() != entry.pages ||
+                        pages.continuesPage() != placements[i].continuesPage)
                         throw Failure{u"the evaluation changed while the book was drawn"_s};
-                    pages.render(painter, writer, {entry.firstPage, total}, true);
+                    pages.render(painter, writer, {entry.firstPage, total},
+                                 !pages.continuesPage());
                 }
                 tick();
             }

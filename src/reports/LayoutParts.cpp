@@ -151,14 +151,20 @@ ReportBand stepColumnHeader(const HeaderBlock& block, const std::vector<Column>&
     band.text(Pad, HeaderSlotFrom, HeaderRow, HeaderRow, ReportAlign::Left, captionFont(),
               fixedText(block.sourceCaption));
     band.text(HeaderSlotFrom, TableNoSplit - Pad, HeaderRow, HeaderRow, ReportAlign::Left,
-              slotFont(), slotText(block.source), TextFit::WrapOnce);
-    band.text(TableNoSplit, Right, HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
-              slotText(block.tableNo));
+              slotFont(), slotText(block.source), TextFit::WrapOnce, TableNoSeparator);
+    addTableNumber(band, TableNoSplit, Right, HeaderRow, block.tableNo);
     band.vline(TableNoSplit, 0, 2 * HeaderRow);
     band.hline(0, Right, 2 * HeaderRow);
     addHeadings(band, 2 * HeaderRow, columns);
     addFrame(band, 0, band.height);
     return band;
+}
+
+void addTableNumber(ReportBand& band, double left, double right, double top,
+                    const QString* tableNo)
+{
+    band.text(left + Pad / 2, right - Pad / 2, top, HeaderRow, ReportAlign::Center, slotFont(),
+              slotText(tableNo), TextFit::Wrap, TableNoSeparator);
 }
 
 void addSumRow(ReportBand& band, double top, const std::vector<Column>& columns)

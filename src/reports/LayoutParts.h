@@ -81,6 +81,15 @@ HeaderBlock headerBlock(const QString& nameCaption, const QString* name,
                         const QString* tableNo);
 ReportBand stepColumnHeader(const HeaderBlock& block, const std::vector<Column>& columns);
 
+// What separates the table numbers of a list; lines break only there.
+inline const QString TableNoSeparator = QStringLiteral(" / ");
+
+// The table number slot of a header block in [left, right] from top: it
+// wraps rather than shrinking below a readable size, between table numbers
+// where it holds several.
+void addTableNumber(ReportBand& band, double left, double right, double top,
+                    const QString* tableNo);
+
 // The "합계 (SUM)" row under the columns: the caption in the first column and
 // the sums in the columns that have a source.
 void addSumRow(ReportBand& band, double top, const std::vector<Column>& columns);

@@ -127,9 +127,9 @@ ReportTextSource sumText(const QString& column, const QString& mask)
 
 ReportBand& ReportBand::text(double left, double right, double top, double height,
                              ReportAlign align, const ReportFont& font, ReportTextSource source,
-                             TextFit fit)
+                             TextFit fit, const QString& breakAt)
 {
-    texts.push_back({left, right, top, height, align, font, std::move(source), fit});
+    texts.push_back({left, right, top, height, align, font, std::move(source), fit, breakAt});
     return *this;
 }
 
@@ -220,8 +220,18 @@ namespace {
 constexpr double PageNumberHeight = 5.0;
 // Room above and below the lines of a wrapped text.
 constexpr double WrapPad = 0.8;
-// The smallest font a text is shrunk to before a wrapped one stops growing.
+// The smallest font a text in a row is shrunk to before a wrapped one stops
+// growing; texts outside the rows (names, table numbers, remarks) stay
+// readable at no less than SmallestSlotPoints.
 constexpr double SmallestPoints = 3.0;
+constexpr double SmallestSlotPoints = 7.0;
+// The narrowest advance of a printable character, in ems, for bounding the
+// characters a place can show.
+constexpr double NarrowestAdvance = 0.2;
+// How many pages a list in a report's first column header may continue over.
+constexpr double ListPages = 20;
+// The most lines a name or a table number takes in a header.
+constexpr int SlotLines = 6;
 
 // Texts are measured at one fixed resolution, so that the preview, a printer
 // and a PDF file break lines and pages at the same places.
@@ -294,6 +304,46 @@ public:
         return lines;
     }
 
+    // Breaks a list of items, each ending in separator but the last, into
+    // lines of whole items. An item wider than width is broken as wrap()
+    // breaks it. *widest is the width of the widest item.
+    QStringList wrapList(const QFont& font, const QString& text, double width,
+                         const QString& separator, double* widest)
+    {
+        const auto shown = [](QString line) {
+            while (line.endsWith(u' '))
+                line.chop(1);
+            return line;
+        };
+        QStringList lines;
+        QString line;
+        double lineWidth = 0;
+        *widest = 0;
+        for (qsizetype from = 0; from < text.size();) {
+            const qsizetype at = text.indexOf(separator, from);
+            const qsizetype end = at < 0 ? text.size() : at + separator.size();
+            const QString item = text.mid(from, end - from);
+            from = end;
+            const QString bare = shown(item);
+            const double bareWidth = this->width(font, bare);
+            *widest = std::max(*widest, bareWidth);
+            if (!line.isEmpty() && lineWidth + bareWidth > width) {
+                lines << shown(line);
+                line.clear();
+                lineWidth = 0;
+            }
+            if (line.isEmpty() && bareWidth > width) {
+                lines << wrap(font, bare, width);
+                continue;
+            }
+            line += item;
+            lineWidth += bare.size() == item.size() ? bareWidth : this->width(font, item);
+        }
+        if (!line.isEmpty())
+            lines << shown(line);
+        return lines;
+    }
+
 private:
     static constexpr double DotsPerMm = 600 / 25.4;
     QImage m_device;
@@ -324,30 +374,112 @@ struct PlacedBand
 };
 
 // How a band is fitted: the height it may grow to (beyond it wrapped texts
-// take a smaller font, down to smallestPoints), and whether it prints again
-// on a later page, where its WrapOnce texts take one line.
+// take a smaller font, down to smallestPoints, and then lose their last lines
+// to "…"), and whether it prints again on a later page, where its WrapOnce
+// texts take one line.
 struct BandFit
 {
     double maxHeight = 0;
     bool continued = false;
-    // A text of ten points shrinks until it is below this many points.
+    // No wrapped text is set smaller than this.
     double smallestPoints = SmallestPoints;
+    // A band the following pages continue may grow to this height instead.
+    double spillHeight = 0;
+    // The most lines a Wrap text takes; 0 for as many as the height allows.
+    int maxLines = 0;
+
+    double limit() const { return std::max(maxHeight, spillHeight); }
 };
 
-// text on one line no wider than width: cut at the last blank that leaves
-// room for " …", or anywhere when there is none.
-QString elidedAtBlank(Measure& measure, const QFont& font, const QString& text, double width)
+const QChar Ellipsis(0x2026);
+
+// The most characters a place can show: lines of the narrowest characters
+// in the font of points, as many lines as height holds (one at least, and
+// no more than maxLines unless 0). What lies beyond is never measured, so a
+// text of any length costs a bounded amount of work.
+qsizetype characterBudget(double width, double height, double points, int maxLines = 0)
+{
+    const double em = points * 25.4 / 72;
+    const double perLine = std::ceil(width / (NarrowestAdvance * em));
+    double lines = std::max(1.0, std::floor(height / em));
+    if (maxLines > 0)
+        lines = std::min(lines, double(maxLines));
+    return qsizetype(std::min(1e9, perLine * lines)) + 1;
+}
+
+// text cut to at most budget characters, never inside a surrogate pair.
+QString truncated(const QString& text, qsizetype budget)
+{
+    if (text.size() <= budget)
+        return text;
+    qsizetype size = budget;
+    if (size > 0 && text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size);
+}
+
+// line with "…" at its end, cut so that both fit width.
+QString withEllipsis(Measure& measure, const QFont& font, const QString& line, double width)
+{
+    const double mark = measure.width(font, QString(Ellipsis));
+    QString cut = measure.elided(font, line, std::max(0.0, width - mark));
+    if (cut.endsWith(Ellipsis))
+        cut.chop(1);
+    while (cut.endsWith(u' '))
+        cut.chop(1);
+    return cut + Ellipsis;
+}
+
+// text on one line no wider than width: cut after the last separator (a
+// blank without one) that leaves room for " …", or anywhere when there is none.
+QString elidedAt(Measure& measure, const QFont& font, const QString& text, double width,
+                 const QString& separator, bool longer)
 {
     const QString cut = measure.elided(font, text, width);
-    if (cut == text)
+    if (cut == text && !longer)
         return text;
     // The mark Qt put at the end of what fits.
-    QString head = cut.left(cut.size() - 1);
-    const qsizetype blank = head.lastIndexOf(u' ');
+    QString head = cut == text ? text : cut.left(cut.size() - 1);
+    const QString at = separator.isEmpty() ? u" "_s : separator;
+    const qsizetype blank = head.lastIndexOf(at);
     if (blank <= 0)
-        return cut;
+        return withEllipsis(measure, font, head, width);
     head.truncate(blank);
     return head.trimmed() + u" …"_s;
+}
+
+// A wrapped text laid out in one font.
+struct WrappedLines
+{
+    QFont font;
+    QStringList lines;
+    double lineHeight = 0;
+};
+
+// The lines of text in the font of points: broken at blanks or, with a
+// separator, only after separators. A piece between separators that is
+// wider than the text's place takes a smaller font, down to floor, and is
+// broken inside only when it is still too wide there.
+WrappedLines wrapText(Measure& measure, const ReportText& text, const QString& value,
+                      double points, double floor)
+{
+    const double width = text.right - text.left;
+    WrappedLines out;
+    out.font = measure.font(text.font, points);
+    if (measure.width(out.font, value) <= width) {
+        out.lines = QStringList{value};
+    } else if (text.breakAt.isEmpty()) {
+        out.lines = measure.wrap(out.font, value, width);
+    } else {
+        double widest = 0;
+        out.lines = measure.wrapList(out.font, value, width, text.breakAt, &widest);
+        if (widest > width && points > floor) {
+            out.font = measure.font(text.font, std::max(floor, points * width / widest * 0.97));
+            out.lines = measure.wrapList(out.font, value, width, text.breakAt, &widest);
+        }
+    }
+    out.lineHeight = measure.lineHeight(out.font);
+    return out;
 }
 
 // The band as it prints for context: its texts read and fitted, its rules
@@ -366,6 +498,9 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
         QString value;
         bool wraps = false;   // may take further lines
         bool shrinks = false; // needs more than one line in its own font
+        bool cut = false;     // longer than its place can show
+        bool clipped = false; // lost lines to the band's room
+        int maxLines = 0;
     };
     std::vector<Item> items;
     items.reserve(band.texts.size());
@@ -375,7 +510,16 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
             continue;
         const bool wraps = text.fit == TextFit::Wrap ||
                            (text.fit == TextFit::WrapOnce && !fit.continued);
-        items.push_back({&text, std::move(value), wraps});
+        const int maxLines = text.fit == TextFit::Wrap ? fit.maxLines : 0;
+        const qsizetype budget =
+            wraps ? characterBudget(text.right - text.left, fit.limit() - band.height + text.height,
+                                    fit.smallestPoints, maxLines)
+                  : characterBudget(text.right - text.left, 0,
+                                    std::min(fit.smallestPoints, SmallestPoints));
+        const bool cut = value.size() > budget;
+        if (cut)
+            value = truncated(value, budget);
+        items.push_back({&text, std::move(value), wraps, false, cut, false, maxLines});
     }
 
     // Wrapped texts first: each needs its lines' height; a row of the band
@@ -384,44 +528,83 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
     // smaller font.
     std::vector<PlacedText> texts(items.size());
     std::vector<std::pair<double, double>> growth; // bottom of a row, extra height
-    double scale = 1.0;
-    for (int attempt = 0;; ++attempt) {
+    const auto grow = [&] {
         growth.clear();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const ReportText& text = *items[i].text;
+            const PlacedText& out = texts[i];
+            if (!items[i].wraps || out.lines.size() < 2)
+                continue;
+            const double need = out.lines.size() * out.lineHeight + WrapPad;
+            if (need <= text.height)
+                continue;
+            const double bottom = text.top + text.height;
+            auto row = std::find_if(growth.begin(), growth.end(), [&](const auto& g) {
+                return std::abs(g.first - bottom) < Tolerance;
+            });
+            if (row == growth.end())
+                growth.emplace_back(bottom, need - text.height);
+            else
+                row->second = std::max(row->second, need - text.height);
+        }
+        double total = band.height;
+        for (const auto& g : growth)
+            total += g.second;
+        return total;
+    };
+    double scale = 1.0;
+    double total = band.height;
+    for (int attempt = 0;; ++attempt) {
         for (size_t i = 0; i < items.size(); ++i) {
             Item& item = items[i];
             if (!item.wraps)
                 continue;
             const ReportText& text = *item.text;
+            const double points =
+                item.shrinks ? std::max(fit.smallestPoints, text.font.pointSize * scale)
+                             : text.font.pointSize;
+            WrappedLines wrapped = wrapText(measure, text, item.value, points, fit.smallestPoints);
             PlacedText& out = texts[i];
-            out.font = measure.font(text.font, text.font.pointSize * (item.shrinks ? scale : 1.0));
-            out.lineHeight = measure.lineHeight(out.font);
-            const double width = text.right - text.left;
-            out.lines = measure.width(out.font, item.value) <= width
-                            ? QStringList{item.value}
-                            : measure.wrap(out.font, item.value, width);
-            if (out.lines.size() == 1 && measure.width(out.font, out.lines.front()) > width)
-                out.lines.front() = item.value; // one word wider than the column: shrunk below
+            out.font = wrapped.font;
+            out.lines = std::move(wrapped.lines);
+            out.lineHeight = wrapped.lineHeight;
             if (attempt == 0)
                 item.shrinks = out.lines.size() > 1;
-            const double need = out.lines.size() * out.lineHeight + WrapPad;
-            if (out.lines.size() > 1 && need > text.height) {
-                const double bottom = text.top + text.height;
-                auto row = std::find_if(growth.begin(), growth.end(), [&](const auto& g) {
-                    return std::abs(g.first - bottom) < Tolerance;
-                });
-                if (row == growth.end())
-                    growth.emplace_back(bottom, need - text.height);
-                else
-                    row->second = std::max(row->second, need - text.height);
-            }
+            item.clipped = item.maxLines > 0 && out.lines.size() > item.maxLines;
+            if (item.clipped)
+                out.lines.resize(item.maxLines);
         }
-        double total = band.height;
-        for (const auto& g : growth)
-            total += g.second;
+        total = grow();
         if (total <= fit.maxHeight + Tolerance || growth.empty() ||
-            10 * scale < fit.smallestPoints || attempt > 40)
+            10 * scale <= fit.smallestPoints || attempt > 40)
             break;
         scale *= 0.9;
+    }
+    // Still too tall at the smallest font: the rows that grow share what
+    // room there is, and their texts end in "…" where it runs out.
+    if (total > fit.limit() + Tolerance) {
+        const double spare = std::max(0.0, fit.limit() - band.height) / double(growth.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            PlacedText& out = texts[i];
+            const ReportText& text = *items[i].text;
+            if (!items[i].wraps || out.lines.size() < 2)
+                continue;
+            const auto fits = qsizetype(
+                std::floor((text.height + spare - WrapPad) / out.lineHeight + Tolerance));
+            if (out.lines.size() > std::max<qsizetype>(1, fits)) {
+                out.lines.resize(std::max<qsizetype>(1, fits));
+                items[i].clipped = true;
+            }
+        }
+        grow();
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        PlacedText& out = texts[i];
+        if (items[i].wraps && (items[i].cut || items[i].clipped)) {
+            const ReportText& text = *items[i].text;
+            out.lines.back() =
+                withEllipsis(measure, out.font, out.lines.back(), text.right - text.left);
+        }
     }
     const auto map = [&growth](double y) {
         double shifted = y;
@@ -440,24 +623,32 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
                           QPointF(text.right, map(text.top + text.height)));
         out.color = text.font.color;
         out.align = text.align;
-        if (item.wraps && out.lines.size() > 1)
+        if (item.wraps)
             continue;
         const QString& value = item.value;
         if (text.fit == TextFit::WrapOnce && fit.continued) {
             out.font = measure.font(text.font, text.font.pointSize);
-            out.lines = QStringList{elidedAtBlank(measure, out.font, value, out.rect.width())};
+            out.lines = QStringList{
+                elidedAt(measure, out.font, value, out.rect.width(), text.breakAt, item.cut)};
             out.lineHeight = measure.lineHeight(out.font);
             continue;
         }
-        // One line: a smaller font when it is wider than its rectangle.
-        const double points = text.font.pointSize * (item.shrinks ? scale : 1.0);
+        // One line: a smaller font when it is wider than its rectangle, down
+        // to the smallest; what is still too wide there ends in "…".
+        const double points = text.font.pointSize;
         out.font = measure.font(text.font, points);
         const double width = measure.width(out.font, value);
+        QString line = value;
         if (width > out.rect.width()) {
             // A little below the exact ratio: the device may measure wider.
-            out.font = measure.font(text.font, points * out.rect.width() / width * 0.97);
+            const double smaller = points * out.rect.width() / width * 0.97;
+            out.font = measure.font(text.font, std::max(SmallestPoints, smaller));
+            if (smaller < SmallestPoints)
+                line = withEllipsis(measure, out.font, value, out.rect.width());
         }
-        out.lines = QStringList{value};
+        if (item.cut && !line.endsWith(Ellipsis))
+            line = withEllipsis(measure, out.font, line, out.rect.width());
+        out.lines = QStringList{line};
         out.lineHeight = measure.lineHeight(out.font);
     }
     placed.texts = std::move(texts);
@@ -580,9 +771,18 @@ struct PlacedPage
     std::vector<std::pair<const PlacedBand*, double>> bands;
     double frameTop = 0;
     double frameBottom = 0;
-    const std::vector<FrameRule>* frame = nullptr;
+    std::vector<FrameRule> frame;
     bool pageNumber = true;
 };
+
+namespace {
+
+// In a flow, a report begins below the one before when its title, column
+// header and this many rows fit there, with this much room between them.
+constexpr int FlowRows = 3;
+constexpr double FlowGap = 8.0;
+
+} // namespace
 
 struct ReportPages::Data
 {
@@ -593,6 +793,12 @@ struct ReportPages::Data
     // Appended layouts, whose bands the pages point into.
     std::vector<std::unique_ptr<Data>> appended;
     Measure measure;
+    // Laid out as a flow: where the last page's printing ends (on the page
+    // before the first when no page is laid out yet; 0 for none), and
+    // whether the first page is that page before.
+    bool flow = false;
+    double end = 0;
+    bool continuesPage = false;
 
     const PlacedBand* keep(PlacedBand band)
     {
@@ -606,7 +812,6 @@ struct ReportPages::Data
 void ReportPages::Data::layOut(Report& report)
 {
     report.beginGeneration();
-    firstPages.push_back(int(pages.size()));
     const ReportLayout& layout = report.layout();
     ReportContext context{&report.data(), -1};
     const double pageRoom =
@@ -614,25 +819,33 @@ void ReportPages::Data::layOut(Report& report)
 
     // The bands outside the detail read only the slots, the same on every
     // page: they are laid out once per report.
+    // Outside the rows: readable slots; in the headers, a name or a table
+    // number takes a few lines at most.
+    const auto slotFit = [](double maxHeight, bool continued = false, int maxLines = SlotLines) {
+        BandFit fit{maxHeight, continued, SmallestSlotPoints};
+        fit.maxLines = maxLines;
+        return fit;
+    };
     const PlacedBand* footer =
-        keep(placeBand(layout.pageFooter, context, {pageRoom / 2}, measure));
+        keep(placeBand(layout.pageFooter, context, slotFit(pageRoom / 2, false, 0), measure));
     const PlacedBand* pageHeader =
-        keep(placeBand(layout.pageHeader, context, {pageRoom / 4}, measure));
+        keep(placeBand(layout.pageHeader, context, slotFit(pageRoom / 4), measure));
     const double footerTop = pageRoom - footer->height;
     const double belowHeader = footerTop - pageHeader->height;
-    const PlacedBand* title = keep(placeBand(layout.title, context, {belowHeader / 4}, measure));
+    const PlacedBand* title =
+        keep(placeBand(layout.title, context, slotFit(belowHeader / 4), measure));
     // The column header leaves room for the title and a few rows. Its long
     // lists print in full on the first page, continued over further pages
     // when they need them, and cut short on the pages after.
     const double headerRoom = std::max(layout.columnHeader.height,
                                        belowHeader - title->height - 4 * layout.detail.height);
     const bool once = hasOnceTexts(layout.columnHeader);
-    BandFit firstFit{headerRoom};
+    BandFit firstFit = slotFit(headerRoom);
     if (once)
-        firstFit.smallestPoints = 10 * 0.7;
+        firstFit.spillHeight = ListPages * belowHeader;
     const PlacedBand* firstHeader = keep(placeBand(layout.columnHeader, context, firstFit, measure));
     const PlacedBand* columnHeader =
-        once ? keep(placeBand(layout.columnHeader, context, {headerRoom, true}, measure))
+        once ? keep(placeBand(layout.columnHeader, context, slotFit(headerRoom, true), measure))
              : firstHeader;
     const double rowRoom = std::max(layout.detail.height, belowHeader - columnHeader->height);
     std::vector<const PlacedBand*> firstHeaderParts{firstHeader};
@@ -651,6 +864,26 @@ void ReportPages::Data::layOut(Report& report)
         }
     }
 
+    const int rows = report.data().rowCount();
+    const auto placeRow = [&](int row) {
+        context.row = row;
+        return keep(placeBand(layout.detail, context, {rowRoom}, measure));
+    };
+    // In a flow, the report goes on below what the page before holds when
+    // its title, column header and first rows fit there.
+    std::vector<const PlacedBand*> ahead;
+    bool goOn = false;
+    if (flow && end > 0 && firstHeaderParts.size() == 1) {
+        for (int row = 0; row < std::min(rows, FlowRows); ++row)
+            ahead.push_back(placeRow(row));
+        double need = FlowGap + pageHeader->height + title->height + firstHeader->height;
+        for (const PlacedBand* band : ahead)
+            need += band->height;
+        if (rows <= FlowRows)
+            need += layout.summary.height;
+        goOn = end + need <= footerTop + Tolerance;
+    }
+
     double y = 0;
     bool firstPage = true;
     bool rowsOnPage = false;
@@ -660,10 +893,15 @@ void ReportPages::Data::layOut(Report& report)
         y += band->height;
     };
     const auto finishPage = [&](bool lastPage) {
-        if (lastPage && !layout.footerOnLastPage)
+        if (lastPage && (flow || !layout.footerOnLastPage)) {
+            // In a flow the footer follows the rows, and what comes next follows it.
+            if (layout.footerOnLastPage)
+                place(footer);
+            end = y;
             return;
+        }
         if (footerTop > y + Tolerance) {
-            page->frame = &layout.frame;
+            page->frame = layout.frame;
             page->frameTop = y;
             page->frameBottom = footerTop;
         }
@@ -697,11 +935,26 @@ void ReportPages::Data::layOut(Report& report)
     };
     const auto room = [&](double height) { return y + height <= footerTop + Tolerance; };
 
-    startPage();
-    const int rows = report.data().rowCount();
+    if (goOn) {
+        if (pages.empty()) {
+            // The caller's page, numbered when it was drawn.
+            pages.emplace_back();
+            pages.back().pageNumber = false;
+            continuesPage = true;
+        }
+        firstPages.push_back(int(pages.size()) - 1);
+        page = &pages.back();
+        y = end + FlowGap;
+        firstPage = false;
+        place(pageHeader);
+        place(title);
+        place(firstHeader);
+    } else {
+        firstPages.push_back(int(pages.size()));
+        startPage();
+    }
     for (int row = 0; row < rows; ++row) {
-        context.row = row;
-        const PlacedBand* detail = keep(placeBand(layout.detail, context, {rowRoom}, measure));
+        const PlacedBand* detail = size_t(row) < ahead.size() ? ahead[size_t(row)] : placeRow(row);
         // A page always takes at least one row, however tall the bands are.
         if (rowsOnPage && !room(detail->height)) {
             finishPage(false);
@@ -712,7 +965,8 @@ void ReportPages::Data::layOut(Report& report)
     }
     if (!layout.summary.isEmpty()) {
         context.row = -1;
-        const PlacedBand* summary = keep(placeBand(layout.summary, context, {rowRoom}, measure));
+        const PlacedBand* summary =
+            keep(placeBand(layout.summary, context, slotFit(rowRoom, false, 0), measure));
         if (rowsOnPage && !room(summary->height)) {
             finishPage(false);
             startPage();
@@ -727,6 +981,25 @@ ReportPages::ReportPages() : d(std::make_unique<Data>()) {}
 ReportPages::ReportPages(const std::vector<Report*>& reports) : ReportPages()
 {
     add(reports);
+}
+
+ReportPages ReportPages::flow(const std::vector<Report*>& reports, double continueAt)
+{
+    ReportPages pages;
+    pages.d->flow = true;
+    pages.d->end = continueAt;
+    pages.add(reports);
+    return pages;
+}
+
+bool ReportPages::continuesPage() const
+{
+    return d->continuesPage;
+}
+
+double ReportPages::end() const
+{
+    return d->end;
 }
 
 ReportPages::ReportPages(ReportPages&&) noexcept = default;
@@ -878,8 +1151,8 @@ int ReportPages::render(QPainter& painter, QPagedPaintDevice& device,
         if (i > 0 || newPage)
             device.newPage();
         const PlacedPage& page = d->pages[size_t(i)];
-        if (page.frame) {
-            for (const FrameRule& rule : *page.frame)
+        if (!page.frame.empty()) {
+            for (const FrameRule& rule : page.frame)
                 writer.drawRule(rule.x, page.frameTop, rule.x, page.frameBottom, rule.weight);
         }
         for (const auto& [band, top] : page.bands)

@@ -96,8 +96,10 @@ ReportTextSource fieldText(const QString& column, const QString& mask = {});
 // general number form.
 ReportTextSource sumText(const QString& column, const QString& mask = {});
 
-// How a text that is wider than its rectangle is printed; nothing printed is
-// ever cut off.
+// How a text that is wider than its rectangle is printed. A text longer
+// than its place can show at the smallest font (a page of lines at most)
+// ends in "…"; what is cut off is never laid out, so any text costs a bounded
+// amount of work.
 enum class TextFit
 {
     Shrink, // one line, in a smaller font
@@ -122,6 +124,10 @@ struct ReportText
     ReportFont font;
     ReportTextSource source;
     TextFit fit = TextFit::Shrink;
+    // When set, a wrapped text breaks only after this separator (a list of
+    // table numbers between its numbers), and a piece wider than the
+    // rectangle takes a smaller font before it is broken inside.
+    QString breakAt;
 };
 
 // A straight rule from (x1, y1) to (x2, y2) of its band; when is asked at
@@ -153,7 +159,7 @@ struct ReportBand
 
     ReportBand& text(double left, double right, double top, double height, ReportAlign align,
                      const ReportFont& font, ReportTextSource source,
-                     TextFit fit = TextFit::Shrink);
+                     TextFit fit = TextFit::Shrink, const QString& breakAt = {});
     ReportBand& hline(double x1, double x2, double y, RuleWeight weight = RuleWeight::Thin,
                       std::function<bool()> when = {});
     ReportBand& vline(double x, double y1, double y2, RuleWeight weight = RuleWeight::Thin);
@@ -268,6 +274,21 @@ public:
     ReportPages(ReportPages&&) noexcept;
     ReportPages& operator=(ReportPages&&) noexcept;
     ~ReportPages();
+
+    // The reports laid out as one flow, as a book prints them: a report
+    // begins below the one before, on its last page, when its title, column
+    // header and first three rows (all of them when fewer) fit there, and the
+    // last page of a report ends with its page footer right below its rows.
+    // continueAt is where the page before these pages (the caller's, drawn
+    // already) has room left below its printing, 0 for none: the first
+    // report may begin there.
+    static ReportPages flow(const std::vector<Report*>& reports, double continueAt = 0);
+    // In a flow: whether the first page is the page before, which render()
+    // then draws onto without a new page or a second page number.
+    bool continuesPage() const;
+    // In a flow: where the printing of the last page ends, the continueAt of
+    // the next flow.
+    double end() const;
 
     // Lays out more reports after those already added.
     void add(const std::vector<Report*>& reports);

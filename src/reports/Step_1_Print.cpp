@@ -50,8 +50,7 @@ TStep_1_PrintForm::TStep_1_PrintForm()
         cells[1] + Pad, cells[2] - Pad, HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
         [this](const ReportContext&) { return complexMemberName + u" / "_s + facilityName; },
         TextFit::Wrap);
-    header.text(cells[2], cells[3], HeaderRow, HeaderRow, ReportAlign::Center, slotFont(),
-                slotText(&tableNo));
+    addTableNumber(header, cells[2], cells[3], HeaderRow, &tableNo);
     header.vline(cells[1], 0, 2 * HeaderRow);
     header.vline(cells[2], 0, 2 * HeaderRow);
     header.hline(0, Right, 2 * HeaderRow);
