@@ -257,15 +257,17 @@ def complex_member_db(folder, members):
 
 
 def bench_report(args, folder):
-    print("step-3 report of one complex member (tavo-cli report, whole process): "
-          "cost and size a page.\nTarget: within 1.2x from the small to the large member.")
+    print("step-3 report of one complex member (tavo-cli report, whole process): cost and size "
+          "a page,\nand the cost a listed member adds: the time beyond the one-page report of a "
+          "small member,\ndivided by the members listed. Target: within 1.2x from 250 to 2,500 "
+          "members.")
     rows = []
-    for members in (250, 2500):
+    for members in (20, 250, 2500):
         db, facility, insp, node, count = complex_member_db(folder, members)
         rows.append((db, facility, insp, node, count))
-    samples = [[], []]
-    sizes = [0, 0]
-    pages = [0, 0]
+    samples = [[] for _ in rows]
+    sizes = [0] * len(rows)
+    pages = [0] * len(rows)
     for _ in range(args.runs):
         for i, (db, facility, insp, node, _) in enumerate(rows):
             pdf = os.path.join(folder, f"report-{i}.pdf")
@@ -274,17 +276,30 @@ def bench_report(args, folder):
                                          "--out", pdf]))
             sizes[i] = os.path.getsize(pdf)
             pages[i] = pdf_pages(pdf)
+    if pages[0] != 1:
+        sys.exit(f"the small member's report has {pages[0]} pages, not one")
+    medians = [(statistics.median(s[0] for s in samples[i]),
+                statistics.median(s[1] for s in samples[i])) for i in range(len(rows))]
     per_page = []
+    per_member = []
     for i, (_, _, _, _, count) in enumerate(rows):
-        wall = statistics.median(s[0] for s in samples[i])
-        cpu = statistics.median(s[1] for s in samples[i])
+        wall, cpu = medians[i]
         per_page.append((wall / pages[i], cpu / pages[i], sizes[i] / pages[i]))
-        print(f"{count:5} members: {pages[i]:3} pages, {wall:6.3f}s ({cpu:6.3f}s cpu), "
-              f"{1000 * wall / pages[i]:6.1f} ms a page ({1000 * cpu / pages[i]:5.1f} ms cpu), "
-              f"{sizes[i] / pages[i] / 1024:5.1f} KB a page")
-    small, large = per_page
-    print(f"large / small a page: {large[0] / small[0]:.2f}x wall, {large[1] / small[1]:.2f}x cpu, "
+        line = (f"{count:5} members: {pages[i]:3} pages, {wall:6.3f}s ({cpu:6.3f}s cpu), "
+                f"{1000 * wall / pages[i]:6.1f} ms a page ({1000 * cpu / pages[i]:5.1f} ms cpu), "
+                f"{sizes[i] / pages[i] / 1024:5.1f} KB a page")
+        if i > 0:
+            beyond = ((wall - medians[0][0]) / count, (cpu - medians[0][1]) / count)
+            per_member.append(beyond)
+            line += (f", {1e6 * beyond[0]:5.0f} us ({1e6 * beyond[1]:5.0f} us cpu) "
+                     f"a listed member")
+        print(line)
+    _, small, large = per_page
+    print(f"2,500 / 250 a page: {large[0] / small[0]:.2f}x wall, {large[1] / small[1]:.2f}x cpu, "
           f"{large[2] / small[2]:.2f}x size")
+    small, large = per_member
+    print(f"2,500 / 250 a listed member: {large[0] / small[0]:.2f}x wall, "
+          f"{large[1] / max(small[1], 1e-9):.2f}x cpu")
 
 
 def bench_window(args, folder):

@@ -304,40 +304,66 @@ public:
         return lines;
     }
 
-    // Breaks a list of items, each ending in separator but the last, into
-    // lines of whole items. An item wider than width is broken as wrap()
-    // breaks it. *widest is the width of the widest item.
-    QStringList wrapList(const QFont& font, const QString& text, double width,
-                         const QString& separator, double* widest)
+    // The items of a list, each ending in separator but the last, measured
+    // once in font: a list is packed in several sizes while its band is
+    // fitted, and its widths scale with the size.
+    struct List
+    {
+        QStringList items;
+        std::vector<double> widths;   // without the blanks after the separator
+        std::vector<int> blanks;      // the blanks after the separator
+        double points = 0;
+        double blank = 0;             // the width of a blank
+    };
+    List measureList(const QFont& font, const QString& text, const QString& separator)
+    {
+        List list;
+        list.points = font.pointSizeF();
+        list.blank = width(font, u" "_s);
+        for (qsizetype from = 0; from < text.size();) {
+            const qsizetype at = text.indexOf(separator, from);
+            const qsizetype end = at < 0 ? text.size() : at + separator.size();
+            QString item = text.mid(from, end - from);
+            from = end;
+            int blanks = 0;
+            while (blanks < item.size() && item.at(item.size() - 1 - blanks) == u' ')
+                ++blanks;
+            list.widths.push_back(width(font, QStringView(item).chopped(blanks).toString()));
+            list.blanks.push_back(blanks);
+            list.items << std::move(item);
+        }
+        return list;
+    }
+
+    // The list in lines of whole items in font. An item wider than width is
+    // broken as wrap() breaks it. *widest is the width of the widest item.
+    QStringList packList(const List& list, const QFont& font, double width, double* widest)
     {
         const auto shown = [](QString line) {
             while (line.endsWith(u' '))
                 line.chop(1);
             return line;
         };
+        // Scaled widths may be a little short of the measured ones.
+        const double scale = font.pointSizeF() / list.points * 1.01;
         QStringList lines;
         QString line;
         double lineWidth = 0;
         *widest = 0;
-        for (qsizetype from = 0; from < text.size();) {
-            const qsizetype at = text.indexOf(separator, from);
-            const qsizetype end = at < 0 ? text.size() : at + separator.size();
-            const QString item = text.mid(from, end - from);
-            from = end;
-            const QString bare = shown(item);
-            const double bareWidth = this->width(font, bare);
-            *widest = std::max(*widest, bareWidth);
-            if (!line.isEmpty() && lineWidth + bareWidth > width) {
+        for (qsizetype i = 0; i < list.items.size(); ++i) {
+            const double bare = list.widths[size_t(i)] * scale;
+            *widest = std::max(*widest, bare);
+            if (!line.isEmpty() && lineWidth + bare > width) {
                 lines << shown(line);
                 line.clear();
                 lineWidth = 0;
             }
-            if (line.isEmpty() && bareWidth > width) {
-                lines << wrap(font, bare, width);
+            if (line.isEmpty() && bare > width) {
+                lines << wrap(font, shown(list.items.at(i)), width);
                 continue;
             }
-            line += item;
-            lineWidth += bare.size() == item.size() ? bareWidth : this->width(font, item);
+            line += list.items.at(i);
+            lineWidth += bare + list.blanks[size_t(i)] * list.blank * scale;
         }
         if (!line.isEmpty())
             lines << shown(line);
@@ -460,22 +486,25 @@ struct WrappedLines
 // separator, only after separators. A piece between separators that is
 // wider than the text's place takes a smaller font, down to floor, and is
 // broken inside only when it is still too wide there.
+// list holds the measured items of a text with a separator, from the first
+// call on.
 WrappedLines wrapText(Measure& measure, const ReportText& text, const QString& value,
-                      double points, double floor)
+                      double points, double floor, Measure::List& list)
 {
     const double width = text.right - text.left;
     WrappedLines out;
     out.font = measure.font(text.font, points);
-    if (measure.width(out.font, value) <= width) {
-        out.lines = QStringList{value};
-    } else if (text.breakAt.isEmpty()) {
-        out.lines = measure.wrap(out.font, value, width);
+    if (text.breakAt.isEmpty()) {
+        out.lines = measure.width(out.font, value) <= width ? QStringList{value}
+                                                             : measure.wrap(out.font, value, width);
     } else {
+        if (list.items.isEmpty())
+            list = measure.measureList(out.font, value, text.breakAt);
         double widest = 0;
-        out.lines = measure.wrapList(out.font, value, width, text.breakAt, &widest);
+        out.lines = measure.packList(list, out.font, width, &widest);
         if (widest > width && points > floor) {
             out.font = measure.font(text.font, std::max(floor, points * width / widest * 0.97));
-            out.lines = measure.wrapList(out.font, value, width, text.breakAt, &widest);
+            out.lines = measure.packList(list, out.font, width, &widest);
         }
     }
     out.lineHeight = measure.lineHeight(out.font);
@@ -501,6 +530,7 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
         bool cut = false;     // longer than its place can show
         bool clipped = false; // lost lines to the band's room
         int maxLines = 0;
+        Measure::List list;   // a list's items, measured once
     };
     std::vector<Item> items;
     items.reserve(band.texts.size());
@@ -519,7 +549,7 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
         const bool cut = value.size() > budget;
         if (cut)
             value = truncated(value, budget);
-        items.push_back({&text, std::move(value), wraps, false, cut, false, maxLines});
+        items.push_back({&text, std::move(value), wraps, false, cut, false, maxLines, {}});
     }
 
     // Wrapped texts first: each needs its lines' height; a row of the band
@@ -563,7 +593,8 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
             const double points =
                 item.shrinks ? std::max(fit.smallestPoints, text.font.pointSize * scale)
                              : text.font.pointSize;
-            WrappedLines wrapped = wrapText(measure, text, item.value, points, fit.smallestPoints);
+            WrappedLines wrapped =
+                wrapText(measure, text, item.value, points, fit.smallestPoints, item.list);
             PlacedText& out = texts[i];
             out.font = wrapped.font;
             out.lines = std::move(wrapped.lines);
