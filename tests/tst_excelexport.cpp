@@ -37,8 +37,8 @@ namespace {
 
 // Everything openpyxl sees of a workbook, as JSON: per sheet its cells (the
 // results a spreadsheet program shows for formulas), formulas, style
-// signatures, merged ranges, row heights, print area and titles and manual
-// page breaks; of the
+// signatures, cells that wrap, merged ranges, row heights, print area and
+// titles, paper size, the centre of the footer and manual page breaks; of the
 // package its parts, the dimension written in each sheet part and what the
 // content types and workbook relationships say of a calculation chain.
 const char* dumpScript();
@@ -443,8 +443,10 @@ class TestExcelExport : public QObject
     tavo::test::ScriptedMessages* m_messages = nullptr;
 
     // The facility evaluated through all six steps with the program's own
-    // routines, as an engineer would on the workspace.
-    static void evaluate(const QSqlDatabase& db, int facilityId, const QString& name, int insp)
+    // routines, as an engineer would on the workspace; varied: with weights,
+    // lengths and stability items that differ from row to row.
+    static void evaluate(const QSqlDatabase& db, int facilityId, const QString& name, int insp,
+                         bool varied = false)
     {
         const auto factors = tavo::loadGradeFactors(db, facilityId);
         tavo::StepStatus status = tavo::recountStepStatus(db, facilityId, insp);
@@ -452,8 +454,14 @@ class TestExcelExport : public QObject
         QCOMPARE(tavo::runBatchCalculation(db, context, factors, status), tavo::BatchOutcome::Done);
         context.nodeLevel = 2;
         QCOMPARE(tavo::runBatchCalculation(db, context, factors, status), tavo::BatchOutcome::Done);
-        tavo::SqlStatement(db, u"UPDATE DAM_EVAL_INDV_SECTION SET ADJUST_CFNT = 1, PRIORITY = 10, "
-                               "EVAL_CAL_VALUE = 10, EVAL_CAL_VALUE2 = 10 * EVAL_INDEX"_s)
+        tavo::SqlStatement(
+            db, varied ? u"UPDATE DAM_EVAL_INDV_SECTION SET ADJUST_CFNT = 1 + INDV_SECTION_ID % 3, "
+                         "PRIORITY = 5 + (INDV_SECTION_ID % 7) * 3, EVAL_CAL_VALUE = (1 + "
+                         "INDV_SECTION_ID % 3) * (5 + (INDV_SECTION_ID % 7) * 3), EVAL_CAL_VALUE2 = "
+                         "EVAL_INDEX * (1 + INDV_SECTION_ID % 3) * (5 + (INDV_SECTION_ID % 7) * 3), "
+                         "REMARK = '상류면 균열 확인'"_s
+                       : u"UPDATE DAM_EVAL_INDV_SECTION SET ADJUST_CFNT = 1, PRIORITY = 10, "
+                         "EVAL_CAL_VALUE = 10, EVAL_CAL_VALUE2 = 10 * EVAL_INDEX"_s)
             .exec();
         context.nodeLevel = 1;
         QCOMPARE(tavo::runBatchCalculation(db, context, factors, status), tavo::BatchOutcome::Done);
@@ -464,10 +472,15 @@ class TestExcelExport : public QObject
             std::vector<TCmxpSctnEvalResult> records;
             tavo::Step4Table table = tavo::loadStep4(db, node.data.id, insp, records);
             for (tavo::Step4Row& row : table.rows) {
-                row.length = 12.5;
+                row.length = varied ? 10 + row.complexMemberId % 9 : 12.5;
                 tavo::applyRowValue(row);
             }
             table.items.push_back({u"활동"_s, u"B"_s, 4.0});
+            if (varied) {
+                table.items.push_back({u"전도"_s, u"A"_s, 5.0});
+                table.items.push_back({u"침하"_s, u"B"_s, 4.0});
+                table.stabilityRemark = u"기초 누수"_s;
+            }
             const tavo::Step4Results results = tavo::computeStep4(table);
             tavo::saveStep4(db, node.data.id, node.data.name, insp, table, results.comprehensive.ec,
                             results.comprehensive.grade);
@@ -478,19 +491,36 @@ class TestExcelExport : public QObject
             tavo::Step5Table table = tavo::loadStep5(db, node.data.id, insp);
             for (tavo::Step5Row& row : table.rows) {
                 row.a = 1;
-                row.w = 25;
+                row.w = varied ? 20 + row.facilityId % 4 * 10 : 25;
                 tavo::applyStep5RowValues(row);
             }
             const auto result = tavo::computeStep5Result(table.rows);
             tavo::saveStep5(db, facilityId, node.data, insp, table, result.value, result.grade);
         }
         tavo::Step6Table table = tavo::loadStep6(db, facilityId, insp);
-        for (tavo::Step6Row& row : table.rows) {
+        for (int i = 0; i < int(table.rows.size()); ++i) {
+            tavo::Step6Row& row = table.rows[size_t(i)];
             row.a = 1;
-            row.w = 50;
+            row.w = varied ? 70 - 40 * i : 50;
             tavo::applyStep6RowValues(row);
         }
         tavo::saveStep6(db, facilityId, insp, table);
+    }
+
+    // The rows of the weighted-mean table of a sheet (3, 5 or 6) that begins
+    // at row first, as the workbook holds them: E, A and W.
+    template <class Row>
+    static std::vector<Row> meanRows(const Book& book, int sheet, int first, double Row::*e)
+    {
+        std::vector<Row> rows;
+        for (int row = first + 6; book.has(sheet, ref('B', row)); ++row) {
+            Row values;
+            values.*e = book.number(sheet, ref('D', row));
+            values.a = book.number(sheet, ref('E', row));
+            values.w = book.number(sheet, ref('F', row));
+            rows.push_back(values);
+        }
+        return rows;
     }
 
     tavo::ExcelExportResult exportTo(const QSqlDatabase& db, int facility, int insp,
@@ -563,6 +593,8 @@ private slots:
         const QString m0 = QString::number(f.individualMembers.at(0));
         const QString m1 = QString::number(f.individualMembers.at(1));
         const QVariant none;
+        // E2 is the smallest M * F of the member's table on sheet 2.
+        const double e2 = 3.0 * 1.3;
         const struct
         {
             int sheet;
@@ -583,22 +615,27 @@ private slots:
             {6, "B9", u"수동 복합시설"_s},
             {6, "B10", none},
             {6, "B12", u"<평가자 의견>"_s},
-            // Sheet 5: only 본댐 has a table; its hand-entered individual facility is left out.
+            // Sheet 5: only 본댐 has a table; its hand-entered individual
+            // facility is listed, marked, with its stored values.
             {5, "C3", u"본댐"_s},
             {5, "H4", u"5-본댐-"_s + c0},
             {5, "B7", u"콘크리트댐"_s},
             {5, "D7", 3.9},
             {5, "H7", 390.0},
-            {5, "B8", none},
-            {5, "B10", u"<평가자 의견>"_s},
+            {5, "B8", u"수동시설1 (수기)"_s},
+            {5, "C8", u"B"_s},
+            {5, "D8", 3.9},
+            {5, "H8", 390.0},
+            {5, "B9", none},
+            {5, "B11", u"<평가자 의견>"_s},
             {5, "B18", none},
             // Sheet 4: complex members from row r+8, stability items from r+21+1.
             {4, "C3", u"콘크리트댐"_s},
             {4, "G4", u"4-콘크리트댐-"_s + i0},
             {4, "C6", u"3-댐체-"_s + s0},
             {4, "B9", u"댐체"_s},
-            {4, "D9", u"C"_s},
-            {4, "E9", 3.9},
+            {4, "D9", u"B"_s}, // the grade of E3 3.9 by the grade rule
+            {4, "E9", 3.9}, // E3 of sheet 3
             {4, "F9", 120.5},
             {4, "G9", 469.95},
             {4, "B23", u"활동"_s},
@@ -610,12 +647,12 @@ private slots:
             {3, "F3", u"콘크리트댐"_s},
             {3, "H4", u"3-댐체-"_s + s0},
             {3, "B7", u"상류면"_s},
-            {3, "C7", u"C"_s},
-            {3, "D7", 3.9},
+            {3, "C7", u"B"_s}, // the grade of E2 3.9 by the grade rule
+            {3, "D7", e2},
             {3, "E7", 1.0},
             {3, "F7", 50.0},
             {3, "G7", 50.0},
-            {3, "H7", 195.0},
+            {3, "H7", e2 * 50.0},
             {3, "B8", u"하류면"_s},
             // Sheet 2: one table per member, 11 rows plus one per item.
             {2, "C3", u"상류면 / 댐체"_s},
@@ -661,6 +698,40 @@ private slots:
                 QVERIFY2(actual.toString() == e.value.toString() && actual.isString(),
                          qPrintable(where));
         }
+        // A row standing for a node with a table below takes that table's
+        // result: its formula names the cell on the result's own line there.
+        const struct
+        {
+            int sheet;
+            const char* cell;
+            int lowerSheet;
+            QString caption;
+        } linked[] = {
+            {3, "D7", 2, u"1. 개별부재 상태평가지수 (E2)"_s},
+            {3, "D8", 2, u"1. 개별부재 상태평가지수 (E2)"_s},
+            {4, "E9", 3, u"1. 복합부재 평가지수 (E3)"_s},
+            {5, "D7", 4, u"1. 개별시설 종합평가지수 (Ec)"_s},
+            {6, "D7", 5, u"1. 복합시설 평가지수 (E5)"_s},
+        };
+        const QRegularExpression named(u"'([^']+)'!\\$([A-Z])\\$(\\d+)"_s);
+        QStringList namedCells;
+        for (const auto& l : linked) {
+            const QString formula = book.formula(l.sheet, QString::fromLatin1(l.cell));
+            const QRegularExpressionMatch m = named.match(formula);
+            QVERIFY2(m.hasMatch(), qPrintable(formula));
+            QCOMPARE(m.captured(1), book.sheet(l.lowerSheet)[u"title"_s].toString());
+            const int row = m.captured(3).toInt();
+            QVERIFY2(book.text(l.lowerSheet, ref('B', row)).startsWith(l.caption),
+                     qPrintable(formula));
+            QCOMPARE(book.number(l.lowerSheet, m.captured(2) + m.captured(3)),
+                     book.number(l.sheet, QString::fromLatin1(l.cell)));
+            namedCells << m.captured(0);
+        }
+        QCOMPARE(namedCells.removeDuplicates(), 0); // each row its own table's
+        // A hand-entered row has no table below it: its values stand as stored.
+        QVERIFY(book.formula(5, u"D8"_s).isEmpty());
+        QVERIFY(book.formula(6, u"D8"_s).isEmpty());
+
         // The sources of sheet 6 come in query order; both hierarchy rows are there.
         QStringList sources = book.text(6, u"C4"_s).split(u" / "_s);
         sources.sort();
@@ -682,6 +753,60 @@ private slots:
                 titles += it.value().toString() == title ? 1 : 0;
             QCOMPARE(titles, sheet <= 2 ? 2 : 1);
         }
+    }
+
+    // Printed, every sheet is A4 with "n / m" at the foot of each page and no
+    // rows repeated over other tables; the grade sheet prints its table. A
+    // long name wraps in its cell, whose row grows to show it whole.
+    void printSetupAndLongTexts()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        ScratchDb scratch(engine);
+        const auto f = tavo::test::insertSampleFacility(scratch.db());
+        const QString longName = u"상류면 좌안 비월류부 콘크리트 표면 및 이음부 보수 구간 제1공구"_s;
+        tavo::SqlStatement(scratch.db(), u"UPDATE DAM_INDV_SECTION SET INDV_SECTION_NAME = "
+                                         ":NAME WHERE INDV_SECTION_ID = :ID"_s)
+            .bind(u":NAME"_s, longName)
+            .bind(u":ID"_s, f.individualMembers.at(0))
+            .exec();
+        const QString out = m_dir.filePath(u"print.xlsx"_s);
+        const auto result = exportTo(scratch.db(), f.facilityId, f.inspectionTimes.at(1), out);
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        Book book;
+        QVERIFY(readBook(out, book));
+        for (int n = 1; n <= 7; ++n) {
+            const QJsonObject sheet = book.sheet(n);
+            const QString title = sheet[u"title"_s].toString();
+            QVERIFY2(sheet[u"printTitles"_s].toString().isEmpty(), qPrintable(title));
+            QCOMPARE(sheet[u"footer"_s].toString(), u"&P / &N"_s);
+            QCOMPARE(sheet[u"paper"_s].toVariant().toString(), u"9"_s);
+        }
+        QCOMPARE(book.sheet(7)[u"printArea"_s].toString(), u"$A$1:$B$8"_s);
+
+        // The long name where it stands: a data row of sheet 3, the heading of
+        // its tables on sheets 2 and 1 and their table numbers.
+        const QString number = u"2-%1-%2"_s.arg(longName).arg(f.individualMembers.at(0));
+        const struct
+        {
+            int sheet;
+            QString text;
+        } texts[] = {{3, longName},
+                     {2, longName + u" / 댐체"_s},
+                     {2, number},
+                     {1, longName + u" / 댐체"_s}};
+        for (const auto& t : texts) {
+            const QString at = book.find(t.sheet, t.text);
+            QVERIFY2(!at.isEmpty(), qPrintable(t.text));
+            const QString row = at.mid(1);
+            QVERIFY2(book.sheet(t.sheet)[u"wrapped"_s].toArray().contains(at), qPrintable(at));
+            QVERIFY2(book.sheet(t.sheet)[u"heights"_s].toObject().value(row).toDouble() >
+                         tavo::ExcelConst::LineHeight * 2,
+                     qPrintable(at));
+        }
+        // A short name keeps its row as the template has it.
+        const QString shortAt = book.find(3, u"하류면"_s);
+        QVERIFY(book.sheet(3)[u"heights"_s].toObject().value(shortAt.mid(1)).toDouble() <
+                tavo::ExcelConst::LineHeight * 2);
     }
 
     void sheetOneListsDefects_data()
@@ -791,7 +916,7 @@ private slots:
              "AND INSP_TIME_ID = :T AND MANUAL_FLAG = 0 AND :T2 = :T2"_s,
              {u"SELECT COUNT(*) AS N FROM DAM_INDV_FCLT d, DAM_EVAL_INDV_FCLT e "
               "WHERE d.INDV_FCLT_ID = e.INDV_FCLT_ID AND d.CMPX_FCLT_ID = :ID "
-              "AND e.INSP_TIME_ID = :T AND e.MANUAL_FLAG = 0 AND :T2 = :T2"_s}},
+              "AND e.INSP_TIME_ID = :T AND :T2 = :T2"_s}},
             {4,
              'G',
              34,
@@ -883,10 +1008,25 @@ private slots:
             ++row;
         }
         QVERIFY(row > first->row + 3);
+
+        // Printed, every page of a sheet that a table begins starts with that
+        // table's title: no table is split from its headings.
+        int breaks = 0;
+        for (int sheet = 1; sheet <= 5; ++sheet) {
+            const QString title = book.text(sheet, u"B1"_s);
+            for (const QJsonValue& id : book.sheet(sheet)[u"breaks"_s].toArray()) {
+                QCOMPARE(book.text(sheet, ref('B', id.toInt() + 1)), title);
+                ++breaks;
+            }
+        }
+        QVERIFY(breaks > 0);
     }
 
     // A spreadsheet program that calculates the workbook anew shows the
-    // results the export wrote, and follows an engineer's change of a W.
+    // results the export wrote, which are the program's own: with a
+    // hand-entered individual facility the complex facility's index and the
+    // dam's. One W set to 0 on sheet 3 carries through E3, E4, Ec and E5 to
+    // the dam's index and grade on sheet 6 as the program's rules would.
     void formulasRecalculateToTheWrittenResults()
     {
         QFETCH_GLOBAL(QString, engine);
@@ -899,21 +1039,51 @@ private slots:
         const QSqlDatabase db = scratch.db();
         const auto dam = tavo::createDemoDam(db);
         const int insp = 1;
-        evaluate(db, dam.facilityId, u"가람댐"_s, insp);
+        evaluate(db, dam.facilityId, u"가람댐"_s, insp, true);
         if (QTest::currentTestFailed())
             return;
-        // Weights, lengths and stability items that differ from row to row.
-        for (const QString& sql :
-             {u"UPDATE DAM_EVAL_INDV_SECTION SET ADJUST_CFNT = 1 + INDV_SECTION_ID % 3, "
-              "PRIORITY = 5 + (INDV_SECTION_ID % 7) * 3, REMARK = '상류면 균열 확인'"_s,
-              u"UPDATE DAM_EVAL_CMPX_SECTION SET CMPX_SECTION_LENGTH = 10 + CMPX_SECTION_ID % 9"_s,
-              u"INSERT INTO DAM_EVAL_STBT_ITEMS (INDV_FCLT_ID, INSP_TIME_ID, STBT_EVAL_ITEM_NAME, "
-              "EVAL_GRADE, EVAL_INDEX, REMARK) SELECT INDV_FCLT_ID, INSP_TIME_ID, '전도', 'C', 3, "
-              "'기초 누수' FROM DAM_EVAL_STBT_ITEMS WHERE STBT_EVAL_ITEM_NAME = '활동'"_s,
-              u"INSERT INTO DAM_EVAL_STBT_ITEMS (INDV_FCLT_ID, INSP_TIME_ID, STBT_EVAL_ITEM_NAME, "
-              "EVAL_GRADE, EVAL_INDEX, REMARK) SELECT INDV_FCLT_ID, INSP_TIME_ID, '침하', 'D', 2, "
-              "'기초 누수' FROM DAM_EVAL_STBT_ITEMS WHERE STBT_EVAL_ITEM_NAME = '활동'"_s})
-            tavo::SqlStatement(db, sql).exec();
+
+        // A hand-entered individual facility in the first complex facility's
+        // table, saved; then the dam's page saved again.
+        DamElementData complexFacility;
+        DamElementData individualFacility;
+        for (const tavo::FacilityTreeRow& node :
+             tavo::loadFacilityTree(db, dam.facilityId, u"가람댐"_s)) {
+            if (node.data.level == Level::ComplexFacility && complexFacility.id < 0)
+                complexFacility = node.data;
+            if (node.data.level == Level::IndividualFacility && individualFacility.id < 0)
+                individualFacility = node.data;
+        }
+        QVERIFY(complexFacility.id >= 0 && individualFacility.id >= 0);
+        {
+            tavo::Step5Table table = tavo::loadStep5(db, complexFacility.id, insp);
+            tavo::Step5Row hand;
+            hand.name = u"임시 여수로"_s;
+            hand.grade = u"E"_s;
+            hand.ec = 1.2;
+            hand.a = 1;
+            hand.w = 60;
+            hand.manual = 1;
+            tavo::applyStep5RowValues(hand);
+            table.rows.push_back(hand);
+            const auto result = tavo::computeStep5Result(table.rows);
+            tavo::saveStep5(db, dam.facilityId, complexFacility, insp, table, result.value,
+                            result.grade);
+            tavo::Step6Table step6 = tavo::loadStep6(db, dam.facilityId, insp);
+            for (tavo::Step6Row& row : step6.rows)
+                tavo::applyStep6RowValues(row);
+            tavo::saveStep6(db, dam.facilityId, insp, step6);
+        }
+        const auto programE5 =
+            tavo::computeStep5Result(tavo::loadStep5(db, complexFacility.id, insp).rows);
+        const auto programDam =
+            tavo::computeStep6Result(tavo::loadStep6(db, dam.facilityId, insp).rows);
+        std::vector<TCmxpSctnEvalResult> records;
+        const auto programStep4 =
+            tavo::computeStep4(tavo::loadStep4(db, individualFacility.id, insp, records));
+        QVERIFY(programE5.computable && programDam.computable &&
+                programStep4.condition.computable);
+
         QTemporaryDir work;
         const QString out = work.filePath(u"written.xlsx"_s);
         const auto result = exportTo(db, dam.facilityId, insp, out);
@@ -921,26 +1091,69 @@ private slots:
         Book written;
         QVERIFY(readBook(out, written));
 
-        // The engineer's change: W of the first member of the first step-3 table.
-        int rows = 0;
-        while (written.has(3, ref('B', 7 + rows)))
-            ++rows;
-        QVERIFY(rows > 1);
-        std::vector<tavo::Step3Row> changedRows;
-        for (int i = 0; i < rows; ++i) {
-            tavo::Step3Row row;
-            row.e2 = written.number(3, ref('D', 7 + i));
-            row.a = written.number(3, ref('E', 7 + i));
-            row.w = i == 0 ? 35.5 : written.number(3, ref('F', 7 + i));
-            tavo::applyStep3Change(row, tavo::Step3Column::W);
-            changedRows.push_back(row);
-        }
-        const auto expected = tavo::computeStep3Result(changedRows);
-        QVERIFY(expected.computable);
+        // The engineer's change: W 0 for a member of the first step-3 table.
+        // What it does to the tables above by the program's rules, from the
+        // values the workbook holds; the first member whose W moves the dam's
+        // index is the one changed.
+        int members = 0; // of the first step-4 table
+        while (written.has(4, ref('B', 9 + members)))
+            ++members;
+        std::vector<tavo::StabilityRow> items;
+        for (int row = 1 + 21 + members; written.has(4, ref('B', row)); ++row)
+            items.push_back({written.text(4, ref('B', row)), written.text(4, ref('D', row)),
+                             written.number(4, ref('F', row))});
+        struct Changed
+        {
+            std::vector<tavo::Step3Row> step3;
+            tavo::WeightedMeanResult e3;
+            tavo::Step4Results step4;
+            std::vector<tavo::Step5Row> step5;
+            tavo::WeightedMeanResult e5;
+            std::vector<tavo::Step6Row> step6;
+            tavo::WeightedMeanResult dam;
+        };
+        const auto change = [&](size_t member) {
+            Changed c;
+            c.step3 = meanRows(written, 3, 1, &tavo::Step3Row::e2);
+            c.step3.at(member).w = 0;
+            for (tavo::Step3Row& row : c.step3)
+                tavo::applyStep3Change(row, tavo::Step3Column::W);
+            c.e3 = tavo::computeStep3Result(c.step3);
+            tavo::Step4Table step4;
+            for (int i = 0; i < members; ++i) {
+                tavo::Step4Row row;
+                row.e3 = i == 0 ? c.e3.index : written.number(4, ref('E', 9 + i));
+                row.length = written.number(4, ref('F', 9 + i));
+                tavo::applyRowValue(row);
+                step4.rows.push_back(row);
+            }
+            step4.items = items;
+            c.step4 = tavo::computeStep4(step4);
+            c.step5 = meanRows(written, 5, 1, &tavo::Step5Row::ec);
+            c.step5.front().ec = tavo::readBackField(c.step4.comprehensive.ec);
+            for (tavo::Step5Row& row : c.step5)
+                tavo::applyStep5RowValues(row);
+            c.e5 = tavo::computeStep5Result(c.step5);
+            c.step6 = meanRows(written, 6, 1, &tavo::Step6Row::ec);
+            c.step6.front().ec = tavo::readBackField(tavo::indexFieldText(c.e5.index));
+            for (tavo::Step6Row& row : c.step6)
+                tavo::applyStep6RowValues(row);
+            c.dam = tavo::computeStep6Result(c.step6);
+            return c;
+        };
+        const size_t step3Rows = meanRows(written, 3, 1, &tavo::Step3Row::e2).size();
+        size_t changedRow = 0;
+        while (changedRow < step3Rows &&
+               std::abs(change(changedRow).dam.index - programDam.index) < 1e-6)
+            ++changedRow;
+        QVERIFY2(changedRow < step3Rows, "no W of the first step-3 table moves the dam's index");
+        const Changed c = change(changedRow);
+        QVERIFY(c.e3.computable && c.step4.comprehensive.computable && c.dam.computable);
+
         const QString changed = work.filePath(u"changed.xlsx"_s);
         {
             tavo::XlsxTemplate book(out);
-            book.sheet(3).setNumber(7, tavo::ExcelConst::ColF, 35.5);
+            book.sheet(3).setNumber(7 + int(changedRow), tavo::ExcelConst::ColF, 0);
             book.save(changed);
         }
 
@@ -967,12 +1180,41 @@ private slots:
         QVERIFY2(comparison[u"compared"_s].toInt() > 100, json.constData());
         QVERIFY2(comparison[u"mismatches"_s].toArray().isEmpty(), json.constData());
 
+        // Where the results stand: below the rows of the first table of each sheet.
+        const int e3Row = 1 + tavo::ExcelConst::Weighted::Index.row + int(step3Rows);
+        const int e4Row = 1 + tavo::ExcelConst::Step4::E4.row + members;
+        const int ecRow = 1 + tavo::ExcelConst::Step4::Ec.row + members + int(items.size());
+        const int e5Row = 1 + tavo::ExcelConst::Weighted::Index.row + int(c.step5.size());
+        const int damRow = 1 + tavo::ExcelConst::Weighted::Index.row + int(c.step6.size());
+
         Book recalculated;
+        QVERIFY(readBook(converted + u"/written.xlsx"_s, recalculated));
+        // The hand-entered row counts, as it does on the page.
+        QVERIFY(!recalculated.find(5, u"임시 여수로 (수기)"_s).isEmpty());
+        QCOMPARE(recalculated.number(5, ref('H', e5Row)), programE5.index);
+        QCOMPARE(recalculated.text(5, ref('H', e5Row + 1)), programE5.grade.trimmed());
+        QCOMPARE(recalculated.number(6, ref('H', damRow)), programDam.index);
+        QCOMPARE(recalculated.text(6, ref('H', damRow + 1)), programDam.grade.trimmed());
+        // E4 and Ec as the page prints them, with two decimals.
+        QCOMPARE(recalculated.number(4, ref('H', e4Row)),
+                 tavo::readBackField(programStep4.condition.e4));
+        QCOMPARE(recalculated.number(4, ref('H', ecRow)),
+                 tavo::readBackField(programStep4.comprehensive.ec));
+
         QVERIFY(readBook(converted + u"/changed.xlsx"_s, recalculated));
-        const int e3Row = 1 + tavo::ExcelConst::Weighted::Index.row + rows;
-        QCOMPARE(recalculated.number(3, ref('H', e3Row)), expected.index);
-        QCOMPARE(recalculated.text(3, ref('G', e3Row)), expected.intermediate);
-        QCOMPARE(recalculated.text(3, ref('H', e3Row + 1)), expected.grade.trimmed());
+        QCOMPARE(recalculated.number(3, ref('H', e3Row)), c.e3.index);
+        QCOMPARE(recalculated.text(3, ref('H', e3Row + 1)), c.e3.grade.trimmed());
+        QCOMPARE(recalculated.number(4, ref('E', 9)), c.e3.index);
+        QCOMPARE(recalculated.number(4, ref('H', e4Row)),
+                 tavo::readBackField(c.step4.condition.e4));
+        QCOMPARE(recalculated.number(4, ref('H', ecRow)),
+                 tavo::readBackField(c.step4.comprehensive.ec));
+        QCOMPARE(recalculated.number(5, ref('D', 7)),
+                 tavo::readBackField(c.step4.comprehensive.ec));
+        QCOMPARE(recalculated.number(5, ref('H', e5Row)), c.e5.index);
+        QCOMPARE(recalculated.number(6, ref('D', 7)), c.step6.front().ec);
+        QCOMPARE(recalculated.number(6, ref('H', damRow)), c.dam.index);
+        QCOMPARE(recalculated.text(6, ref('H', damRow + 1)), c.dam.grade.trimmed());
     }
 
     void failuresLeaveNoFile_data()
@@ -1156,7 +1398,7 @@ out = {'parts': names, 'damaged': z.testzip(),
        'calcChainRefs': text('[Content_Types].xml').count('calcChain') + text('xl/_rels/workbook.xml.rels').count('calcChain'),
        'custom': text('customXml/item1.xml'), 'sheets': []}
 for ws, fs in zip(wb.worksheets, fb.worksheets):
-    cells, styles, formulas = {}, {}, {}
+    cells, styles, formulas, wrapped = {}, {}, {}, []
     for row in fs.iter_rows():
         for c in row:
             v = c.value
@@ -1173,9 +1415,12 @@ for ws, fs in zip(wb.worksheets, fb.worksheets):
                 sides = [getattr(getattr(b, n, None), 'style', None) for n in ('left', 'right', 'top', 'bottom')]
                 fill = getattr(getattr(c.fill, 'fgColor', None), 'rgb', None)
                 styles[c.coordinate] = '|'.join(map(str, sides + [fill, c.number_format, getattr(c.font, 'b', None)]))
+                if c.alignment.wrap_text:
+                    wrapped.append(c.coordinate)
     out['sheets'].append({'title': ws.title, 'cells': cells, 'styles': styles, 'formulas': formulas,
                           'breaks': [b.id for b in fs.row_breaks.brk],
-                          'printTitles': fs.print_title_rows or '',
+                          'printTitles': fs.print_title_rows or '', 'wrapped': wrapped,
+                          'footer': fs.oddFooter.center.text or '', 'paper': fs.page_setup.paperSize,
                           'merged': sorted(str(m) for m in ws.merged_cells.ranges),
                           'heights': {str(k): d.height for k, d in ws.row_dimensions.items() if d.height},
                           'printArea': ','.join(ws.print_area or []), 'usedRange': ws.calculate_dimension()})

@@ -81,10 +81,13 @@ Formats makeFormats(lxw_workbook* book)
     format_set_align(f.caption, LXW_ALIGN_CENTER);
     format_set_text_wrap(f.caption);
 
+    // Names, table numbers and the texts of data rows wrap in their cells;
+    // the export makes a row as tall as its longest text needs.
     f.name = framedFormat(book);
     format_set_bold(f.name);
     format_set_font_color(f.name, Navy);
     format_set_align(f.name, LXW_ALIGN_CENTER);
+    format_set_text_wrap(f.name);
 
     f.heading = framedFormat(book);
     format_set_bg_color(f.heading, CaptionFill);
@@ -94,10 +97,12 @@ Formats makeFormats(lxw_workbook* book)
 
     f.text = framedFormat(book);
     format_set_font_color(f.text, Navy);
+    format_set_text_wrap(f.text);
 
     f.centred = framedFormat(book);
     format_set_font_color(f.centred, Navy);
     format_set_align(f.centred, LXW_ALIGN_CENTER);
+    format_set_text_wrap(f.centred);
 
     f.counter = framedFormat(book);
     format_set_font_color(f.counter, Navy);
@@ -178,26 +183,33 @@ std::string gradeLine(const std::string& index)
     return "IF(ISNUMBER(" + index + ")," + gradeOf(index) + "&\" 등급\",\"N/A\")";
 }
 
+// A4 upright, fitted to the page width, numbered "n / m" at the foot of
+// every page. Spreadsheet programs measure column widths by their own fonts;
+// shrinking to the width only lets more rows on a page, so the export's page
+// breaks (reckoned at 100%) still keep tables whole.
+void printSetup(lxw_worksheet* sheet)
+{
+    worksheet_set_paper(sheet, 9); // A4
+    worksheet_set_portrait(sheet);
+    worksheet_set_margins(sheet, 0.4, 0.4, 0.5, 0.5);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_set_footer(sheet, "&C&P / &N");
+}
+
 // Positions as the export counts them: rows from the block's first row
 // (offset 0), columns from 1.
 class Sheet
 {
 public:
     // Every row of the block gets a fixed height, so that the export can
-    // tell where printed pages end; the column headings repeat on each page.
+    // tell where printed pages end. No rows repeat on every page: a sheet
+    // holds many tables, each with its own headings, and the export starts a
+    // table on a new page where it would not fit whole.
     Sheet(lxw_workbook* book, const char* name, const Formats& formats,
           const C::BlockShape& block)
         : m_sheet(workbook_add_worksheet(book, name)), f(formats)
     {
-        worksheet_set_paper(m_sheet, 9); // A4
-        worksheet_set_portrait(m_sheet);
-        worksheet_set_margins(m_sheet, 0.4, 0.4, 0.5, 0.5);
-        // Fit to the page width: spreadsheet programs measure column widths by
-        // their own fonts. Shrinking only lets more rows on a page, so the
-        // export's page breaks (reckoned at 100%) still keep tables whole.
-        worksheet_fit_to_pages(m_sheet, 1, 0);
-        worksheet_repeat_rows(m_sheet, lxw_row_t(block.headingFirst),
-                              lxw_row_t(block.headingLast));
+        printSetup(m_sheet);
         worksheet_set_column(m_sheet, 0, 0, 2, nullptr);
         for (int row = 0; row < block.rows; ++row)
             height(row, RowHeight);
@@ -533,12 +545,16 @@ void stepFour(lxw_workbook* book, const Formats& f)
                   computed + shown(min) + "&\" + (\"&" + shown(v1) + "&\" * \"&" + shown(v2) +
                       "&\") =\",\"N/A\")",
                   f.verdict, "N/A");
-        // E4 from the values as shown, two decimals each.
-        s.formula(S::E4.row, S::E4.column,
-                  computed + "ROUND(" + v2 + ",2)*ROUND(" + v1 + ",2)+ROUND(" + min +
-                      ",2),\"N/A\")",
+        // E4 from the values as shown, two decimals each, and shown (and
+        // taken on to Ec) with two decimals itself; its grade is that of the
+        // value before it is cut, as on the page.
+        const std::string e4Value =
+            "(ROUND(" + v2 + ",2)*ROUND(" + v1 + ",2)+ROUND(" + min + ",2))";
+        s.formula(S::E4.row, S::E4.column, computed + "ROUND(" + e4Value + ",2),\"N/A\")",
                   f.result, "N/A");
-        s.formula(S::E4Grade.row, S::E4Grade.column, gradeLine(e4), f.verdict, "N/A");
+        s.formula(S::E4Grade.row, S::E4Grade.column,
+                  "IF(ISNUMBER(" + e4 + ")," + gradeOf(e4Value) + "&\" 등급\",\"N/A\")",
+                  f.verdict, "N/A");
     }
 
     const int item = S::FirstStabilityRow;
@@ -656,6 +672,7 @@ void weightedTable(Sheet& s, const Formats& f, const char* title, const char* na
 void gradeBounds(lxw_workbook* book, const Formats& f)
 {
     lxw_worksheet* sheet = workbook_add_worksheet(book, C::GradeSheetName);
+    printSetup(sheet);
     worksheet_set_column(sheet, 0, 1, 14, nullptr);
     worksheet_write_string(sheet, 0, 0, "평가지수 하한", f.heading);
     worksheet_write_string(sheet, 0, 1, "평가등급", f.heading);
@@ -668,6 +685,7 @@ void gradeBounds(lxw_workbook* book, const Formats& f)
         ++row;
     }
     worksheet_write_string(sheet, row + 1, 0, "평가지수 1.0 미만은 N/A", f.line);
+    worksheet_print_area(sheet, 0, 0, row + 1, 1);
 }
 
 } // namespace

@@ -16,7 +16,10 @@
 // (remarks and results) are given where the empty block holds them; they move
 // down by the rows the export writes. Their formulas, and those of the data rows, are
 // the template's: the export writes the values of the rows and the results
-// the formulas come to.
+// the formulas come to. A row that stands for a node with a table of its own
+// on the sheet below takes that table's result (E2, E3, Ec, E5) and its grade
+// as formulas naming the result cell there, so the workbook is one
+// calculation from the defects up to the dam.
 namespace tavo::ExcelConst {
 
 constexpr int ColA = 1;
@@ -84,9 +87,6 @@ struct BlockShape
     int rows;        // height of the block
     int lastColumn;  // columns A to this one are copied
     int deletedRows; // rows deleted at the end from the next block on
-    // The column headings, repeated at the top of every printed page.
-    int headingFirst;
-    int headingLast;
 };
 
 struct TableShape
@@ -117,7 +117,7 @@ constexpr RowCell Row[] = {{Number, Fill::Counter},   {TypeName, Fill::Text},
                            {Description, Fill::Text}, {Unit, Fill::Text},
                            {Size, Fill::Pair},        {Degree, Fill::Text}};
 constexpr RowList Lists[] = {{FirstDataRow, InsertBelow, Row, {}}};
-constexpr TableShape Table{{1, 9, ColH, 9, 5, 5}, Names, {}, Sources, TableNo, Lists};
+constexpr TableShape Table{{1, 9, ColH, 9}, Names, {}, Sources, TableNo, Lists};
 } // namespace Step1
 
 // Sheet 2: the individual member evaluation (step 2).
@@ -139,7 +139,7 @@ constexpr RowCell Row[] = {{Item, Fill::Text},    {EvalType, Fill::Text}, {Grade
                            {Score, Fill::Number}, {Factor, Fill::Number}, {E1, Fill::Product}};
 constexpr CellPos Below[] = {E2, E2Grade};
 constexpr RowList Lists[] = {{FirstDataRow, InsertBelow, Row, Below}};
-constexpr TableShape Table{{2, 11, ColI, 11, 4, 5}, Names, {}, Sources, TableNo, Lists};
+constexpr TableShape Table{{2, 11, ColI, 11}, Names, {}, Sources, TableNo, Lists};
 } // namespace Step2
 
 // Sheets 3, 5 and 6: the weighted mean SUM(E * A * W) / SUM(A * W) of steps
@@ -176,7 +176,7 @@ constexpr TableShape table(BlockShape block, CellPos parentName = {})
 // Sheet 3: the complex member evaluation (step 3).
 namespace Step3 {
 constexpr CellPos FacilityName{2, ColF};
-constexpr TableShape Table = Weighted::table({3, 14, ColI, 14, 4, 5}, FacilityName);
+constexpr TableShape Table = Weighted::table({3, 14, ColI, 14}, FacilityName);
 } // namespace Step3
 
 // Sheet 4: the individual facility evaluation (step 4) with its stability items.
@@ -228,12 +228,12 @@ constexpr CellPos BelowItems[] = {StabilityRemark, N,  StabilityMin, StabilityMa
                                   EsGrade,         Ec, EcGrade};
 constexpr RowList Lists[] = {{FirstDataRow, InsertBelow, MemberRow, BelowMembers},
                              {FirstStabilityRow, StabilityInsertBelow, ItemRow, BelowItems}};
-constexpr TableShape Table{{4, 34, ColH, 35, 6, 7}, Name, {}, Sources, TableNo, Lists};
+constexpr TableShape Table{{4, 34, ColH, 35}, Name, {}, Sources, TableNo, Lists};
 } // namespace Step4
 
 // Sheet 5: the complex facility evaluation (step 5).
 namespace Step5 {
-constexpr TableShape Table = Weighted::table({5, 16, ColI, 16, 4, 5});
+constexpr TableShape Table = Weighted::table({5, 16, ColI, 16});
 } // namespace Step5
 
 // Sheet 6: the facility-wide evaluation (step 6), a sheet-5 table in place.

@@ -14,6 +14,7 @@
 #include "evaluation/Step6Table.h"
 #include "evaluation/Workspace.h"
 #include "export/ExcelConst.h"
+#include "export/XlsxFormula.h"
 #include "export/XlsxTemplate.h"
 
 #include <QDir>
@@ -95,20 +96,24 @@ QString text(const QVariant& value)
 const QString FacilityNameSql = u"SELECT FCLT_NAME FROM FCLT_INFO WHERE FCLT_ID = :FCLT_ID"_s;
 const QString MemberCountSql =
     u"SELECT COUNT(*) AS CNT FROM DAM_INDV_SECTION WHERE FCLT_ID = :FCLT_ID"_s;
+// Every table lists its rows in the order of the evaluation page, the same on
+// both engines: rows without a position first, as the step-6 page has them.
 const QString Step6RowsSql =
     u"SELECT CMPX_FCLT_ID, CMPX_FCLT_NAME, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, PRIORITY, "
     "ADJUST_VALUE, CAL_VALUE, REMARK, MANUAL_FLAG FROM DAM_EVAL_CMPX_FCLT "
-    "WHERE FCLT_ID = :FCLT_ID AND INSP_TIME_ID = :INSP_TIME_ID ORDER BY SORT_ORDER"_s;
+    "WHERE FCLT_ID = :FCLT_ID AND INSP_TIME_ID = :INSP_TIME_ID "
+    "ORDER BY SORT_ORDER ASC NULLS FIRST, CMPX_FCLT_ID ASC"_s;
 const QString ComplexFacilityNameSql =
     u"SELECT CMPX_FCLT_NAME FROM DAM_CMPX_FCLT WHERE CMPX_FCLT_ID = :CMPX_FCLT_ID"_s;
-// Hand-entered individual facilities are left out; the identifier order is
-// the order of the hierarchy.
+// Hand-entered individual facilities too, since the complex facility's index
+// counts them; the identifier order is the order of the page.
 const QString Step5RowsSql =
     u"SELECT dif.INDV_FCLT_ID, dif.INDV_FCLT_NAME, deif.EVAL_GRADE, deif.EVAL_INDEX, "
-    "deif.ADJUST_CFNT, deif.PRIORITY, deif.ADJUST_VALUE, deif.CAL_VALUE, deif.REMARK "
+    "deif.ADJUST_CFNT, deif.PRIORITY, deif.ADJUST_VALUE, deif.CAL_VALUE, deif.REMARK, "
+    "deif.MANUAL_FLAG "
     "FROM DAM_INDV_FCLT dif CROSS JOIN DAM_EVAL_INDV_FCLT deif "
     "WHERE dif.INDV_FCLT_ID = deif.INDV_FCLT_ID AND dif.CMPX_FCLT_ID = :CMPX_FCLT_ID "
-    "AND deif.INSP_TIME_ID = :INSP_TIME_ID AND deif.MANUAL_FLAG = 0 "
+    "AND deif.INSP_TIME_ID = :INSP_TIME_ID "
     "ORDER BY dif.INDV_FCLT_ID"_s;
 const QString IndividualFacilityNameSql =
     u"SELECT INDV_FCLT_NAME FROM DAM_INDV_FCLT WHERE INDV_FCLT_ID = :INDV_FCLT_ID"_s;
@@ -147,7 +152,7 @@ const QString Step1RowsSql =
     "dl.DEFECT_TYPE_ID <> 2   AND dl.DEFECT_TYPE_ID <> 3   AND dl.DEFECT_TYPE_ID <> 4   AND "
     "dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dl.DRAWING_ID = :DRAWING_ID   AND "
     "(dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND "
-    "dl.FIXED_COMPLETE = 'N')) "_s;
+    "dl.FIXED_COMPLETE = 'N')) ORDER BY dl.DEFECT_ID"_s;
 
 // The source table numbers of a node: the TABLE_NO of the rows its table
 // lists, in the order of those rows, read from the parent's key like the rows
@@ -157,7 +162,8 @@ const QString Step1RowsSql =
 const QString SourceNumbersSql[] = {
     u"SELECT decf.TABLE_NO FROM DAM_CMPX_FCLT dcf CROSS JOIN DAM_EVAL_CMPX_FCLT decf "
     "WHERE dcf.CMPX_FCLT_ID = decf.CMPX_FCLT_ID AND dcf.FCLT_ID = :ID "
-    "AND decf.INSP_TIME_ID = :INSP_TIME_ID ORDER BY decf.SORT_ORDER"_s,
+    "AND decf.INSP_TIME_ID = :INSP_TIME_ID "
+    "ORDER BY decf.SORT_ORDER ASC NULLS FIRST, decf.CMPX_FCLT_ID ASC"_s,
     u"SELECT deif.TABLE_NO FROM DAM_INDV_FCLT dif CROSS JOIN DAM_EVAL_INDV_FCLT deif "
     "WHERE dif.INDV_FCLT_ID = deif.INDV_FCLT_ID AND dif.CMPX_FCLT_ID = :ID "
     "AND deif.INSP_TIME_ID = :INSP_TIME_ID ORDER BY dif.INDV_FCLT_ID"_s,
@@ -196,14 +202,13 @@ private:
     std::array<SqlStatement, 5> m_statements;
 };
 
-// Where the printed pages of a sheet end. A table that does not fit on the
-// rest of the page it would start on begins a new page instead; every page
-// after the first begins with the repeated column headings.
+// Where the printed pages of a sheet end. Each table carries its own
+// headings, so a table that does not fit on the rest of the page it would
+// start on begins a new page instead, and never prints apart from its
+// headings; only a table taller than a page runs on over the next.
 class PageFlow
 {
 public:
-    void start(double headings) { m_headings = headings; }
-
     // The rows first to last of a finished table.
     void place(XlsxSheet& s, int first, int last)
     {
@@ -211,21 +216,17 @@ public:
         for (int row = first; row <= last; ++row)
             height += s.rowHeight(row);
         const double page = ExcelConst::PageHeight;
-        if (m_used + height > page && m_used > m_top) {
+        if (m_used + height > page && m_used > 0) {
             s.addPageBreakBefore(first);
-            m_used = m_top = m_headings;
+            m_used = 0;
         }
         m_used += height;
-        while (m_used > page) { // a table taller than a page runs on
-            m_used = m_headings + (m_used - page);
-            m_top = m_headings;
-        }
+        while (m_used > page) // a table taller than a page runs on
+            m_used -= page;
     }
 
 private:
-    double m_headings = 0;
-    double m_used = 0;
-    double m_top = 0; // where the rows of the current page begin
+    double m_used = 0; // of the current page
 };
 
 // The blocks copied for every table written, sheets 1 to 5.
@@ -260,12 +261,6 @@ public:
         for (int i = 1; i <= C::SheetCount; ++i)
             m_sheets[size_t(i)] = &book.sheet(i);
         m_next.fill(1);
-        for (const C::BlockShape* block : Blocks) {
-            double headings = 0;
-            for (int row = block->headingFirst; row <= block->headingLast; ++row)
-                headings += sheet(block->sheet).rowHeight(1 + row);
-            m_pages[size_t(block->sheet)].start(headings);
-        }
     }
 
     void run(int facilityId)
@@ -309,14 +304,88 @@ private:
     // cells; none while the row has no name, which leaves them blank.
     using Products = std::vector<double>;
 
-    // The rows of one list of a table, and what each row gives besides its
-    // values: its products. On the way it writes the tables of the node the
-    // row stands for.
+    // A cell of a row that takes a value from the table below it: a formula
+    // naming that table's result cell, with what it comes to.
+    struct Linked
+    {
+        int column;
+        QString formula;
+        QString text; // the result when it is a text
+        double number = 0;
+        bool isText = false;
+    };
+
+    // What a row gives besides its stored values: the results of its
+    // product formulas, and the cells that name the table below it.
+    struct RowOut
+    {
+        Products products;
+        std::vector<Linked> linked{};
+    };
+
+    // The rows of one list of a table. On the way each row writes the tables
+    // of the node it stands for.
     struct ListRows
     {
         const std::vector<Values>& rows;
-        std::function<Products(const Values&)> each;
+        std::function<RowOut(const Values&)> each;
     };
+
+    // The result cell of a table, which the row standing for the same node
+    // in the table above names: "'3단계 복합부재'!$H$20", and its value.
+    struct Result
+    {
+        QString cell;
+        bool computable = false;
+        double value = 0;
+    };
+
+    // Where a written table's cells below its lists now stand.
+    struct Placed
+    {
+        int sheet = 0;
+        int first = 0;                // the table's first row
+        std::vector<int> writtenUpTo; // rows written into the lists up to each one
+
+        int row(const C::CellPos& cell, size_t list) const
+        {
+            return first + cell.row + writtenUpTo.at(list);
+        }
+    };
+
+    Result resultAt(const Placed& placed, const C::CellPos& cell, size_t list, bool computable,
+                    double value)
+    {
+        QString quoted = sheet(placed.sheet).name();
+        quoted.replace(u'\'', u"''"_s);
+        std::string at = "$";
+        xlsx::appendColumn(at, cell.column);
+        at += '$' + std::to_string(placed.row(cell, list));
+        return {u"'"_s + quoted + u"'!"_s + QString::fromStdString(at), computable, value};
+    }
+
+    // The grade of a lower result by the grade rule, the letter below 1.0
+    // being below's; a text (not computable) grades as below.
+    static QString gradeFormula(const QString& index, const QString& below)
+    {
+        QString formula = u"\""_s + below + u"\""_s;
+        for (auto it = gradeThresholds.rbegin(); it != gradeThresholds.rend(); ++it)
+            formula = u"IF(%1>=%2,\"%3\",%4)"_s.arg(index, generalFormat(it->lowest),
+                                                    QString(it->grade), formula);
+        return u"IF(ISNUMBER(%1),%2,\"%3\")"_s.arg(index, formula, below);
+    }
+    static QString gradeOf(double index, bool computable, const QString& below)
+    {
+        if (!computable)
+            return below;
+        const QString grade = displayGrade(index);
+        return grade.size() == 1 ? grade : below;
+    }
+    // The lower result as the row takes it: a number, 0 when there is none.
+    static QString valueFormula(const Result& lower)
+    {
+        return u"IF(ISNUMBER(%1),%1,0)"_s.arg(lower.cell);
+    }
 
     struct Headings
     {
@@ -346,22 +415,23 @@ private:
     // itself, or in place), the headings, the rows of each list and, once
     // every row is written, the cells below the lists, in their order, from
     // what below() gives.
-    void writeTable(const C::TableShape& table, const Headings& headings,
-                    std::initializer_list<ListRows> lists,
-                    const std::function<std::vector<Below>()>& below = {})
+    Placed writeTable(const C::TableShape& table, const Headings& headings,
+                      std::initializer_list<ListRows> lists,
+                      const std::function<std::vector<Below>()>& below = {})
     {
         if (lists.size() != table.lists.size())
             throw std::logic_error("a table written with other lists than its shape has");
         const int r = table.filledInPlace ? 1 : startTable(table.block);
         XlsxSheet& s = sheet(table.block.sheet);
         if (table.parentName.row > 0)
-            putHeading(s, r + table.parentName.row, table.parentName.column, headings.parentName);
-        putHeading(s, r + table.name.row, table.name.column, headings.name);
+            putWrapped(s, r + table.parentName.row, table.parentName.column, headings.parentName);
+        putWrapped(s, r + table.name.row, table.name.column, headings.name);
         putWrapped(s, r + table.sources.row, table.sources.column, headings.sources);
-        putHeading(s, r + table.tableNo.row, table.tableNo.column, headings.tableNo);
+        putWrapped(s, r + table.tableNo.row, table.tableNo.column, headings.tableNo);
 
         int written = 0;
-        std::vector<int> writtenUpTo; // rows written into the lists up to each one
+        Placed placed{table.block.sheet, r, {}};
+        std::vector<int>& writtenUpTo = placed.writtenUpTo;
         const ListRows* list = lists.begin();
         for (const C::RowList& shape : table.lists) {
             for (size_t i = 0; i < list->rows.size(); ++i) {
@@ -371,8 +441,14 @@ private:
                 // still empty row above it, with its styles, merged cells and
                 // formulas.
                 s.insertRow(row + shape.insertBelow, RowFill::Copy);
-                putRow(s, row, shape.cells, int(i), values,
-                       list->each ? list->each(values) : Products());
+                const RowOut out = list->each ? list->each(values) : RowOut();
+                putRow(s, row, shape.cells, int(i), values, out.products);
+                for (const Linked& cell : out.linked) {
+                    if (cell.isText)
+                        s.setFormula(row, cell.column, cell.formula, cell.text);
+                    else
+                        s.setFormula(row, cell.column, cell.formula, cell.number);
+                }
             }
             written += int(list->rows.size());
             writtenUpTo.push_back(written);
@@ -389,6 +465,7 @@ private:
             throw std::logic_error("a table written with more cells below than its shape has");
         if (!table.filledInPlace)
             endTable(table.block, r, written);
+        return placed;
     }
 
     // The cells of a data row take its values in their order.
@@ -404,7 +481,7 @@ private:
                 break;
             case C::Fill::Text:
                 if (const QVariant& v = values.at(value++); !v.isNull())
-                    s.setText(row, cell.column, text(v));
+                    putWrapped(s, row, cell.column, text(v));
                 break;
             case C::Fill::Number:
                 if (const QVariant& v = values.at(value++); !v.isNull())
@@ -435,13 +512,8 @@ private:
             s.setFormulaResult(row, column, value.text);
     }
 
-    // A heading cell stays empty rather than holding an empty text.
-    static void putHeading(XlsxSheet& s, int row, int column, const QString& value)
-    {
-        if (!value.isEmpty())
-            s.setText(row, column, value);
-    }
-    // A text that wraps in its (merged) cell: the row grows to show every line.
+    // A text that wraps in its (merged) cell: the row grows to show every
+    // line. A cell stays empty rather than holding an empty text.
     static void putWrapped(XlsxSheet& s, int row, int column, const QString& value)
     {
         if (value.isEmpty())
@@ -458,16 +530,17 @@ private:
     }
     static bool named(const QVariant& name) { return !text(name).isEmpty(); }
 
-    // A row of steps 3, 5 and 6 (name, grade, E, A, W): its products A * W and
-    // E * A * W by the step's rule. A named row joins the weighted mean.
+    // A row of steps 3, 5 and 6 (name, grade, E, A, W) with its E: its
+    // products A * W and E * A * W by the step's rule. A named row joins the
+    // weighted mean.
     template <class Row, class Apply>
-    static Products meanRow(const Values& v, double Row::*e, Apply apply,
+    static Products meanRow(const Values& v, double e, double Row::*field, Apply apply,
                             std::vector<Row>& computed)
     {
         if (!named(v[0]))
             return {};
         Row values;
-        values.*e = v[2].toDouble();
+        values.*field = e;
         values.a = v[3].toDouble();
         values.w = v[4].toDouble();
         apply(values);
@@ -480,6 +553,14 @@ private:
         return {remarkCell(remark), resultCell(result.intermediate),
                 resultCell(result.computable, result.index), resultCell(result.grade)};
     }
+    // The grade and E cells of a row of steps 3, 5 and 6 that take the
+    // result of the table below: E as value(), the grade by the grade rule.
+    static std::vector<Linked> meanLinks(const QString& gradeOf, const QString& grade,
+                                         const QString& value, double e)
+    {
+        namespace W = C::Weighted;
+        return {{W::Grade, gradeOf, grade, 0, true}, {W::E, value, {}, e, false}};
+    }
 
     QString firstText(SqlStatement& q, const QString& column)
     {
@@ -487,7 +568,10 @@ private:
         return q.next() ? text(q.value(column)) : QString();
     }
 
-    // Sheet 6. A row entered by hand has no tables below it.
+    // Sheet 6. A row entered by hand has no tables below it and keeps its
+    // stored values; any other takes the index of its complex facility's
+    // table as the step-5 save stores it: two decimals as shown, 0 and "N"
+    // when there is none.
     void facilityTable(int facilityId)
     {
         const QString name =
@@ -500,9 +584,15 @@ private:
         QString remark;
         const auto row = [&](const Values& v) {
             remark = text(v[5]);
-            if (v[7].toInt() == 0)
-                complexFacilityTable(v[6].toInt());
-            return meanRow(v, &Step6Row::ec, applyStep6RowValues, computed);
+            if (v[7].toInt() != 0)
+                return RowOut{meanRow(v, v[2].toDouble(), &Step6Row::ec, applyStep6RowValues,
+                                      computed)};
+            const Result e5 = complexFacilityTable(v[6].toInt());
+            const double ec = e5.computable ? readBackField(indexFieldText(e5.value)) : 0;
+            return RowOut{
+                meanRow(v, ec, &Step6Row::ec, applyStep6RowValues, computed),
+                meanLinks(gradeFormula(e5.cell, u"N"_s), gradeOf(e5.value, e5.computable, u"N"_s),
+                          u"IF(ISNUMBER(%1),ROUND(%1,2),0)"_s.arg(e5.cell), ec)};
         };
         const Headings headings{name,
                                 {},
@@ -512,31 +602,50 @@ private:
                    [&] { return meanCells(remark, computeStep6Result(computed)); });
     }
 
-    // Sheet 5.
-    void complexFacilityTable(int id)
+    // Sheet 5. A hand-entered individual facility has no table below it: its
+    // row keeps the stored values and says it was entered by hand. Any other
+    // takes Ec of its table, as the step-4 save stores it.
+    Result complexFacilityTable(int id)
     {
         const QString name =
             firstText(m_complexFacilityName.bind(u":CMPX_FCLT_ID"_s, id), u"CMPX_FCLT_NAME"_s);
         m_step5Rows.bind(u":CMPX_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
-        const auto rows =
-            readAll(m_step5Rows, {u"INDV_FCLT_NAME"_s, u"EVAL_GRADE"_s, u"EVAL_INDEX"_s,
-                                  u"ADJUST_CFNT"_s, u"PRIORITY"_s, u"REMARK"_s, u"INDV_FCLT_ID"_s});
+        auto rows = readAll(m_step5Rows, {u"INDV_FCLT_NAME"_s, u"EVAL_GRADE"_s, u"EVAL_INDEX"_s,
+                                          u"ADJUST_CFNT"_s, u"PRIORITY"_s, u"REMARK"_s,
+                                          u"INDV_FCLT_ID"_s, u"MANUAL_FLAG"_s});
+        for (Values& v : rows) {
+            if (v[7].toInt() != 0 && named(v[0]))
+                v[0] = text(v[0]) + u" (수기)"_s;
+        }
         std::vector<Step5Row> computed;
         QString remark;
         const auto row = [&](const Values& v) {
             remark = text(v[5]);
-            individualFacilityTable(v[6].toInt());
-            return meanRow(v, &Step5Row::ec, applyStep5RowValues, computed);
+            if (v[7].toInt() != 0)
+                return RowOut{meanRow(v, v[2].toDouble(), &Step5Row::ec, applyStep5RowValues,
+                                      computed)};
+            const Result ec = individualFacilityTable(v[6].toInt());
+            const double value = ec.computable ? ec.value : 0;
+            return RowOut{meanRow(v, value, &Step5Row::ec, applyStep5RowValues, computed),
+                          meanLinks(gradeFormula(ec.cell, u"N"_s),
+                                    gradeOf(ec.value, ec.computable, u"N"_s), valueFormula(ec),
+                                    value)};
         };
         const Headings headings{
             name, {}, m_sources.of(0, id, m_insp), tableNumber(5, name.trimmed(), id)};
-        writeTable(C::Step5::Table, headings, {{rows, row}},
-                   [&] { return meanCells(remark, computeStep5Result(computed)); });
+        WeightedMeanResult result;
+        const Placed placed = writeTable(C::Step5::Table, headings, {{rows, row}}, [&] {
+            result = computeStep5Result(computed);
+            return meanCells(remark, result);
+        });
+        return resultAt(placed, C::Weighted::Index, 0, result.computable, result.index);
     }
 
-    // Sheet 4: the complex members, then the stability items.
-    void individualFacilityTable(int id)
+    // Sheet 4: the complex members, then the stability items. A member's row
+    // takes E3 of its table below, and the grade stored with it.
+    Result individualFacilityTable(int id)
     {
+        namespace S = C::Step4;
         const QString name =
             firstText(m_individualFacilityName.bind(u":INDV_FCLT_ID"_s, id), u"INDV_FCLT_NAME"_s);
         m_step4Rows.bind(u":INDV_FCLT_ID"_s, id).bind(u":INSP_TIME_ID"_s, m_insp);
@@ -547,35 +656,41 @@ private:
         const auto items = readAll(m_stabilityRows, {u"STBT_EVAL_ITEM_NAME"_s, u"EVAL_GRADE"_s,
                                                      u"EVAL_INDEX"_s, u"REMARK"_s});
         Step4Table table;
-        const auto member = [&](const Values& v) -> Products {
+        const auto member = [&](const Values& v) {
             table.conditionRemark = text(v[4]);
-            complexMemberTable(v[5].toInt(), id);
+            const Result e3 = complexMemberTable(v[5].toInt(), id);
+            const double value = e3.computable ? e3.value : 0;
+            const std::vector<Linked> linked{
+                {S::Grade, gradeFormula(e3.cell, u"X"_s), storedGrade(value), 0, true},
+                {S::E3, valueFormula(e3), {}, value, false}};
             if (!named(v[0]))
-                return {};
+                return RowOut{{}, linked};
             Step4Row values;
-            values.e3 = v[2].toDouble();
+            values.e3 = value;
             values.length = v[3].toDouble();
             applyRowValue(values);
             table.rows.push_back(values);
-            return {values.e3s};
+            return RowOut{{values.e3s}, linked};
         };
         const auto item = [&](const Values& v) {
             table.items.push_back({text(v[0]), text(v[1]), v[2].toDouble()});
             table.stabilityRemark = text(v[3]);
-            return Products();
+            return RowOut();
         };
+        ComprehensiveResult comprehensive;
         const auto below = [&] {
             const Step4Results results = computeStep4(table);
             const ConditionResult& c = results.condition;
             const StabilityResult& st = results.stability;
             const ComprehensiveResult& ec = results.comprehensive;
+            comprehensive = ec;
             return std::vector<Below>{
-                // below the complex members
+                // below the complex members; E4 as shown, with two decimals
                 remarkCell(table.conditionRemark), resultCell(c.computable, c.e3.largest),
                 resultCell(c.computable, c.e3.smallest), resultCell(c.v1Formula),
                 resultCell(c.computable, c.v1Value), resultCell(c.v2Formula),
                 resultCell(c.computable, c.v2Value), resultCell(c.e4Formula),
-                resultCell(c.computable, c.e4Value), resultCell(c.grade),
+                resultCell(c.computable, readBackField(c.e4)), resultCell(c.grade),
                 // below the stability items
                 remarkCell(table.stabilityRemark), resultCell(st.computable, st.count),
                 resultCell(st.computable, st.scores.smallest),
@@ -585,11 +700,15 @@ private:
         };
         const Headings headings{
             name, {}, m_sources.of(1, id, m_insp), tableNumber(4, name.trimmed(), id)};
-        writeTable(C::Step4::Table, headings, {{members, member}, {items, item}}, below);
+        const Placed placed =
+            writeTable(C::Step4::Table, headings, {{members, member}, {items, item}}, below);
+        return resultAt(placed, S::Ec, 1, comprehensive.computable,
+                        comprehensive.computable ? readBackField(comprehensive.ec) : 0);
     }
 
-    // Sheet 3.
-    void complexMemberTable(int id, int individualFacilityId)
+    // Sheet 3. A member's row takes E2 of its table on sheet 2, and the
+    // grade stored with it.
+    Result complexMemberTable(int id, int individualFacilityId)
     {
         m_complexMemberNames.bind(u":CMPX_SECTION_ID"_s, id)
             .bind(u":INDV_FCLT_ID"_s, individualFacilityId)
@@ -609,16 +728,22 @@ private:
         QString remark;
         const auto row = [&](const Values& v) {
             remark = text(v[5]);
-            memberTables(v[6].toInt(), id);
+            const Result e2 = memberTables(v[6].toInt(), id);
             const auto rule = [](Step3Row& values) { applyStep3Change(values, Step3Column::W); };
-            return meanRow(v, &Step3Row::e2, rule, computed);
+            return RowOut{meanRow(v, e2.value, &Step3Row::e2, rule, computed),
+                          meanLinks(gradeFormula(e2.cell, u"X"_s), storedGrade(e2.value),
+                                    e2.cell, e2.value)};
         };
-        writeTable(C::Step3::Table, headings, {{rows, row}},
-                   [&] { return meanCells(remark, computeStep3Result(computed)); });
+        WeightedMeanResult result;
+        const Placed placed = writeTable(C::Step3::Table, headings, {{rows, row}}, [&] {
+            result = computeStep3Result(computed);
+            return meanCells(remark, result);
+        });
+        return resultAt(placed, C::Weighted::Index, 0, result.computable, result.index);
     }
 
-    // Sheets 2 and 1 of one individual member.
-    void memberTables(int id, int complexMemberId)
+    // Sheets 2 and 1 of one individual member; the result is E2 on sheet 2.
+    Result memberTables(int id, int complexMemberId)
     {
         m_memberNames.bind(u":INDV_SECTION_ID"_s, id)
             .bind(u":CMPX_SECTION_ID"_s, complexMemberId)
@@ -636,22 +761,24 @@ private:
             readAll(m_step2Rows, {u"DEFECT_TYPE_NAME"_s, u"EVAL_TYPE"_s, u"EVAL_GRADE"_s,
                                   u"EVAL_INDEX"_s, u"ADJUST_CFNT"_s});
         std::vector<Step2Row> computed;
-        const auto item = [&](const Values& v) -> Products {
+        const auto item = [&](const Values& v) {
             if (!named(v[0]))
-                return {};
+                return RowOut();
             Step2Row values;
             values.m = v[3].toDouble();
             values.f = v[4].toDouble();
             values.e1 = values.m * values.f; // the item rule's product
             computed.push_back(values);
-            return {values.e1};
+            return RowOut{{values.e1}};
         };
+        double e2 = 0;
         const auto below = [&] {
-            const double e2 = computeE2(computed);
+            e2 = computeE2(computed);
             return std::vector<Below>{resultCell(true, e2), resultCell(gradeFieldText(e2))};
         };
-        writeTable(C::Step2::Table, {names, {}, sources, tableNumber(2, memberName.trimmed(), id)},
-                   {{items, item}}, below);
+        const Placed placed = writeTable(
+            C::Step2::Table, {names, {}, sources, tableNumber(2, memberName.trimmed(), id)},
+            {{items, item}}, below);
 
         m_step1Rows.bind(u":DRAWING_ID"_s, id)
             .bind(u":INSP_TIME_ID_1"_s, m_insp)
@@ -662,6 +789,7 @@ private:
         writeTable(C::Step1::Table, {names, {}, sources, tableNumber(1, memberName.trimmed(), id)},
                    {{defects, {}}});
         report(++m_done);
+        return resultAt(placed, C::Step2::E2, 0, true, e2);
     }
 
     QSqlDatabase m_db;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -426,6 +427,39 @@ void XlsxSheet::setFormulaResult(int row, int column, const QString& text)
     c.f->hasResult = true;
     c.f->number = 0;
     c.f->result = text.toStdString();
+}
+
+void XlsxSheet::setFormula(int row, int column, const QString& formula, double result)
+{
+    if (!std::isfinite(result)) {
+        setFormula(row, column, formula, generalFormat(result));
+        return;
+    }
+    setFormula(row, column, formula, QString());
+    Cell& c = d->formulaCell(row, column);
+    c.type = TypeNone;
+    c.f->number = result;
+    c.f->result.clear();
+}
+
+void XlsxSheet::setFormula(int row, int column, const QString& formula, const QString& result)
+{
+    const QByteArray text = formula.toUtf8();
+    std::optional<xlsx::ParsedFormula> parsed =
+        xlsx::ParsedFormula::parse(std::string_view(text.constData(), size_t(text.size())));
+    if (!parsed)
+        throw XlsxError(u"the formula %1 cannot be written"_s.arg(formula));
+    auto f = std::make_shared<Formula>();
+    f->parsed = std::move(*parsed);
+    f->hasResult = true;
+    f->result = result.toStdString();
+    Cell& c = d->cell(row, column);
+    c.hold(ValueFormula, TypeStr);
+    std::string().swap(c.data);
+    c.f = std::move(f);
+    c.formula = true;
+    d->package->anyFormula = true;
+    d->noteFormula(row, *c.f);
 }
 
 QString XlsxSheet::formula(int row, int column) const

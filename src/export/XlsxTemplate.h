@@ -85,6 +85,13 @@ public:
     void setFormulaResult(int row, int column, const QString& text);
     QString formula(int row, int column) const; // empty when there is none
 
+    // Makes the cell hold a formula (as stored in a sheet part, without the
+    // leading "=") with the result shown until the workbook is calculated
+    // again; its references move with later row changes as any formula's do.
+    // Throws XlsxError for a formula whose references the engine cannot follow.
+    void setFormula(int row, int column, const QString& formula, double result);
+    void setFormula(int row, int column, const QString& formula, const QString& result);
+
     // Inserts an empty row before row; it takes the row format, height and
     // cell styles of the row above, as a spreadsheet program does; with Copy
     // also the merged ranges of that row and its formulas, so that it is the
