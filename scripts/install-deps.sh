@@ -11,7 +11,8 @@ packages=(
   postgresql fonts-nanum qt6-translations-l10n
   python3-openpyxl poppler-utils
   xvfb xauth ccache
-  dpkg-dev desktop-file-utils
+  # The Debian package (scripts/package.sh) and its checks.
+  dpkg-dev debhelper lintian appstream desktop-file-utils devscripts
   # The export test has LibreOffice calculate the exported workbook anew.
   libreoffice-calc
 )

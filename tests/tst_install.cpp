@@ -8,7 +8,9 @@
 #include "reference/InspTimes.h"
 #include "support/TestDb.h"
 
+#include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -17,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 using tavo::test::runCli;
@@ -54,21 +57,58 @@ const QString defaultDatabase = TMdbDataModule::defaultDatabasePath();
 
 using Run = tavo::test::ProcessResult;
 
-// cpack and dpkg-deb may take a while on a busy machine.
-Run run(const QString& program, const QStringList& args, const QString& workingDir = {})
+// Installing and dpkg-deb may take a while on a busy machine.
+Run run(const QString& program, const QStringList& args, const QString& workingDir = {},
+        const QStringList& environment = {})
 {
-    return tavo::test::runProgram(program, args, workingDir, {}, 240000);
+    return tavo::test::runProgram(program, args, workingDir, environment, 240000);
 }
 
-// The manual page as plain text: troff's escaped hyphens and font changes
+const QString projectVersion = QStringLiteral(TAVO_PROJECT_VERSION);
+const QString appId = QStringLiteral(TAVO_APP_ID);
+
+// A manual page as plain text: troff's escaped hyphens and font changes
 // taken out, so that "\-\-db" reads "--db".
-QString manPageText()
+QString manPageText(const QString& name)
 {
     QString page =
-        QString::fromUtf8(readFile(QStringLiteral(TAVO_SOURCE_DIR "/docs/man/tavo-cli.1")));
+        QString::fromUtf8(readFile(QStringLiteral(TAVO_SOURCE_DIR "/docs/man/") + name));
     page.replace(u"\\-"_s, u"-"_s);
     page.remove(QRegularExpression(u"\\\\f[BIRP]"_s));
     return page;
+}
+
+// The fields of the binary package's stanza in debian/control, continuation
+// lines joined.
+QHash<QString, QString> controlFields(const QString& package)
+{
+    QHash<QString, QString> fields;
+    const QString control = QString::fromUtf8(readFile(QStringLiteral(TAVO_SOURCE_DIR "/debian/control")));
+    bool inside = false;
+    QString last;
+    for (const QString& line : control.split(u'\n')) {
+        if (line.startsWith(u"Package:"_s))
+            inside = line.mid(8).trimmed() == package;
+        if (!inside || line.trimmed().isEmpty())
+            continue;
+        if (line.front().isSpace()) {
+            fields[last] += u' ' + line.trimmed();
+        } else {
+            last = line.section(u':', 0, 0);
+            fields[last] = line.section(u':', 1).trimmed();
+        }
+    }
+    return fields;
+}
+
+// The package names of a relation field ("a (>= 1), b | c"), alternatives included.
+QStringList relationNames(const QString& field)
+{
+    static const QRegularExpression separator(u"\\s*[,|]\\s*"_s);
+    QStringList names;
+    for (const QString& entry : field.trimmed().split(separator, Qt::SkipEmptyParts))
+        names << entry.section(u' ', 0, 0).section(u':', 0, 0);
+    return names;
 }
 
 // The lines of one section (".SH NAME" up to the next ".SH").
@@ -101,27 +141,38 @@ private slots:
     void onlyADatabaseFileNamedRelativeIsPrepared();
     void userDataFolderFollowsXdgDataHome();
     void manPageDescribesEveryCommandOptionAndExitCode();
+    void programManPageDescribesEveryOption();
+    void programsPrintTheirVersionWithoutADisplay_data();
+    void programsPrintTheirVersionWithoutADisplay();
 
     void packageHoldsTheInstalledFiles_data();
     void packageHoldsTheInstalledFiles();
     void packageInstallsOnlyTheTwoPrograms();
     void packageDependsOnWhatTheProgramNeeds_data();
     void packageDependsOnWhatTheProgramNeeds();
+    void everyProgramAndModuleNamesTheCLibrary();
     void installedIconsHaveTheirSizes();
     void installedCliWorksWithTheInstalledTemplate();
     void desktopEntryIsValidAndStartsInTheUserDataFolder();
+    void metainfoIsValidAndNamesTheDesktopEntry();
+    void manPagesAreInstalledWithTheVersion_data();
+    void manPagesAreInstalledWithTheVersion();
 
 private:
-    // Builds the Debian package once and extracts it; false (with the reason
-    // reported) when that fails.
+    // The installed files once: the Debian package named by TAVO_TEST_PACKAGE
+    // (scripts/package.sh) extracted, or else this build installed into a
+    // folder of the test's. False (with the reason kept) when that fails.
     bool package();
+    // The package's relations (Depends, Recommends, Suggests) by field.
+    QStringList relation(const QString& field);
 
     QTemporaryDir m_packageDir;
-    QString m_deb;
-    QString m_root; // the extracted package
-    QString m_contents;
+    QString m_deb; // empty when the build was installed instead
+    QString m_root; // the installed tree
+    QStringList m_files; // its files, relative to m_root
     QString m_packageFailure;
     bool m_packageTried = false;
+    QHash<QString, QStringList> m_relations;
 };
 
 void TestInstall::programFilesAreFoundBesideTheProgramThenInstalled_data()
@@ -276,7 +327,7 @@ void TestInstall::manPageDescribesEveryCommandOptionAndExitCode()
 {
     const auto help = runCli({u"--help"_s});
     QCOMPARE(help.exitCode, 0);
-    const QString page = manPageText();
+    const QString page = manPageText(u"tavo-cli.1"_s);
     QVERIFY(!page.isEmpty());
 
     QStringList commands;
@@ -315,6 +366,43 @@ void TestInstall::manPageDescribesEveryCommandOptionAndExitCode()
     QVERIFY2(seen >= 3, qPrintable(help.out));
 }
 
+void TestInstall::programManPageDescribesEveryOption()
+{
+    const Run help = run(QStringLiteral(TAVO_PROGRAM_PATH), {u"--help"_s});
+    QCOMPARE(help.exitCode, 0);
+    const QString page = manPageText(u"tavo.1"_s);
+    const QStringList options = sectionLines(page, u"OPTIONS"_s);
+    static const QRegularExpression option(u"--[a-z][a-z-]*"_s);
+    int seen = 0;
+    for (auto it = option.globalMatch(help.out); it.hasNext(); ++seen) {
+        const QString name = it.next().captured();
+        QVERIFY2(options.join(u'\n').contains(name),
+                 qPrintable(u"the manual page lacks %1"_s.arg(name)));
+    }
+    QVERIFY2(seen >= 5, qPrintable(help.out));
+}
+
+void TestInstall::programsPrintTheirVersionWithoutADisplay_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("tavo") << QStringLiteral(TAVO_PROGRAM_PATH) << u"tavo"_s;
+    QTest::newRow("tavo-cli") << QStringLiteral(TAVO_CLI_PATH) << u"tavo-cli"_s;
+}
+
+void TestInstall::programsPrintTheirVersionWithoutADisplay()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, name);
+    // The X11 plugin without a display to go to: a program that made its
+    // window system connection first would end in Qt's platform error.
+    const Run version = run(program, {u"--version"_s}, {},
+                            {u"QT_QPA_PLATFORM=xcb"_s, u"DISPLAY="_s, u"WAYLAND_DISPLAY="_s});
+    QCOMPARE(version.err, QString());
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, name + u' ' + projectVersion + u'\n');
+}
+
 bool TestInstall::package()
 {
     if (m_packageTried)
@@ -324,61 +412,84 @@ bool TestInstall::package()
         m_packageFailure = why;
         return false;
     };
-    if (QStandardPaths::findExecutable(u"dpkg-deb"_s).isEmpty())
-        return fail(u"dpkg-deb is not installed"_s);
-
-    QElapsedTimer timer;
-    timer.start();
-    const QString out = m_packageDir.filePath(u"out"_s);
-    const Run cpack = run(QStringLiteral(TAVO_CPACK),
-                          {u"-G"_s, u"DEB"_s, u"--config"_s,
-                           QStringLiteral(TAVO_BUILD_DIR "/CPackConfig.cmake"), u"-B"_s, out});
-    if (cpack.exitCode != 0)
-        return fail(u"cpack failed:\n"_s + cpack.out + cpack.err);
-    const QStringList debs = QDir(out).entryList({u"tavo_*.deb"_s}, QDir::Files);
-    if (debs.size() != 1)
-        return fail(u"cpack made %1 packages: %2"_s.arg(debs.size()).arg(debs.join(u", "_s)));
-    m_deb = QDir(out).filePath(debs.first());
-    qInfo("package built in %lld ms", qint64(timer.elapsed()));
-
-    const Run contents = run(u"dpkg-deb"_s, {u"-c"_s, m_deb});
-    if (contents.exitCode != 0)
-        return fail(contents.err);
-    m_contents = contents.out;
     m_root = m_packageDir.filePath(u"root"_s);
-    const Run extract = run(u"dpkg-deb"_s, {u"-x"_s, m_deb, m_root});
-    if (extract.exitCode != 0)
-        return fail(extract.err);
+    m_deb = qEnvironmentVariable("TAVO_TEST_PACKAGE");
+    if (!m_deb.isEmpty()) {
+        const Run extract = run(u"dpkg-deb"_s, {u"-x"_s, m_deb, m_root});
+        if (extract.exitCode != 0)
+            return fail(u"dpkg-deb -x %1: %2"_s.arg(m_deb, extract.err));
+    } else {
+        // What the package's build installs into its tree, the same rules.
+        const Run install =
+            run(QStringLiteral(TAVO_CMAKE),
+                {u"--install"_s, QStringLiteral(TAVO_BUILD_DIR), u"--prefix"_s, u"/usr"_s},
+                {}, {u"DESTDIR="_s + m_root});
+        if (install.exitCode != 0)
+            return fail(u"cmake --install failed:\n"_s + install.out + install.err);
+    }
+    QDirIterator it(m_root, QDir::Files | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        m_files << QDir(m_root).relativeFilePath(it.next());
+    m_files.sort();
     return true;
+}
+
+QStringList TestInstall::relation(const QString& field)
+{
+    if (m_relations.contains(field))
+        return m_relations.value(field);
+    QString value;
+    if (!m_deb.isEmpty()) {
+        value = run(u"dpkg-deb"_s, {u"-f"_s, m_deb, field}).out;
+    } else {
+        value = controlFields(u"tavo"_s).value(field);
+        value.remove(u"${misc:Depends}"_s);
+        if (value.contains(u"${shlibs:Depends}"_s)) {
+            // The libraries the programs and the module link, as the
+            // package's build finds them.
+            QStringList args{u"-O"_s};
+            for (const QString& file : std::as_const(m_files)) {
+                if (file.startsWith(u"usr/bin/"_s) || file.startsWith(u"usr/libexec/"_s)
+                    || file.endsWith(u".so"_s))
+                    args << u"-e"_s + QDir(m_root).filePath(file);
+            }
+            const Run shlibs =
+                run(u"dpkg-shlibdeps"_s, args, QStringLiteral(TAVO_SOURCE_DIR));
+            if (shlibs.exitCode != 0)
+                qWarning("dpkg-shlibdeps: %s", qPrintable(shlibs.err));
+            value.replace(u"${shlibs:Depends}"_s,
+                          shlibs.out.trimmed().section(u"shlibs:Depends="_s, 1));
+        }
+    }
+    m_relations.insert(field, relationNames(value));
+    return m_relations.value(field);
 }
 
 #define REQUIRE_PACKAGE()                                                                          \
     do {                                                                                           \
-        if (!package()) {                                                                          \
-            if (m_packageFailure == u"dpkg-deb is not installed"_s)                                \
-                QSKIP("dpkg-deb is not installed: the Debian package is made on Debian only");     \
+        if (!package())                                                                            \
             QFAIL(qPrintable(m_packageFailure));                                                   \
-        }                                                                                          \
     } while (false)
 
 void TestInstall::packageHoldsTheInstalledFiles_data()
 {
     QTest::addColumn<QString>("path");
-    for (const char* path :
-         {"usr/bin/tavo", "usr/bin/tavo-cli", "usr/share/tavo/Template.xlsx",
-          "usr/share/tavo/Manual.pdf", "usr/share/applications/tavo.desktop",
-          "usr/share/man/man1/tavo-cli.1", "usr/share/icons/hicolor/16x16/apps/tavo.png",
-          "usr/share/icons/hicolor/48x48/apps/tavo.png",
-          "usr/share/icons/hicolor/256x256/apps/tavo.png", "usr/libexec/tavo/tavo-print",
-          "usr/lib/tavo/tavo-historychart.so"})
-        QTest::newRow(path) << QString::fromUtf8(path);
+    for (const QString& path :
+         {u"usr/bin/tavo"_s, u"usr/bin/tavo-cli"_s, u"usr/share/tavo/Template.xlsx"_s,
+          u"usr/share/tavo/Manual.pdf"_s, u"usr/share/applications/"_s + appId + u".desktop"_s,
+          u"usr/share/metainfo/"_s + appId + u".metainfo.xml"_s,
+          u"usr/share/icons/hicolor/16x16/apps/tavo.png"_s,
+          u"usr/share/icons/hicolor/48x48/apps/tavo.png"_s,
+          u"usr/share/icons/hicolor/256x256/apps/tavo.png"_s, u"usr/libexec/tavo/tavo-print"_s,
+          u"usr/lib/tavo/tavo-historychart.so"_s})
+        QTest::newRow(qPrintable(path)) << path;
 }
 
 void TestInstall::packageHoldsTheInstalledFiles()
 {
     QFETCH(QString, path);
     REQUIRE_PACKAGE();
-    QVERIFY2(m_contents.contains(u" ./"_s + path + u'\n'), qPrintable(m_contents));
+    QVERIFY2(m_files.contains(path), qPrintable(m_files.join(u'\n')));
     QVERIFY(QFileInfo(QDir(m_root).filePath(path)).size() > 0);
 }
 
@@ -392,33 +503,55 @@ void TestInstall::packageInstallsOnlyTheTwoPrograms()
 
 void TestInstall::packageDependsOnWhatTheProgramNeeds_data()
 {
+    QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("dependency");
     // Linked libraries, found by dpkg-shlibdeps.
-    QTest::newRow("widgets") << u"libqt6widgets6"_s;
-    QTest::newRow("sql") << u"libqt6sql6"_s;
-    QTest::newRow("print support") << u"libqt6printsupport6"_s;
-    QTest::newRow("pugixml") << u"libpugixml1v5"_s;
-    QTest::newRow("charts, by the history module") << u"libqt6charts6"_s;
-    // Loaded at run time, listed.
-    QTest::newRow("libzip") << u"libzip4"_s;
-    QTest::newRow("sqlite driver") << u"libqt6sql6-sqlite"_s;
-    QTest::newRow("postgresql driver") << u"libqt6sql6-psql"_s;
-    QTest::newRow("window system") << u"qt6-qpa-plugins"_s;
-    QTest::newRow("Korean fonts") << u"fonts-nanum"_s;
-    QTest::newRow("Korean translations") << u"qt6-translations-l10n"_s;
+    QTest::newRow("widgets") << u"Depends"_s << u"libqt6widgets6"_s;
+    QTest::newRow("sql") << u"Depends"_s << u"libqt6sql6"_s;
+    QTest::newRow("print support") << u"Depends"_s << u"libqt6printsupport6"_s;
+    QTest::newRow("pugixml") << u"Depends"_s << u"libpugixml1v5"_s;
+    QTest::newRow("charts, by the history module") << u"Depends"_s << u"libqt6charts6"_s;
+    // Loaded at run time, listed: what the program cannot start or work without.
+    QTest::newRow("libzip") << u"Depends"_s << u"libzip4"_s;
+    QTest::newRow("sqlite driver") << u"Depends"_s << u"libqt6sql6-sqlite"_s;
+    QTest::newRow("window system") << u"Depends"_s << u"qt6-qpa-plugins"_s;
+    QTest::newRow("Korean fonts") << u"Depends"_s << u"fonts-nanum"_s;
+    // What most installations want, but the program starts without: the
+    // server's driver (the file is the default), the Korean texts of Qt's
+    // standard dialogs, the desktop's opener.
+    QTest::newRow("postgresql driver") << u"Recommends"_s << u"libqt6sql6-psql"_s;
+    QTest::newRow("Korean translations") << u"Recommends"_s << u"qt6-translations-l10n"_s;
+    QTest::newRow("opener") << u"Recommends"_s << u"xdg-utils"_s;
+    QTest::newRow("spreadsheet") << u"Suggests"_s << u"libreoffice-calc"_s;
+    QTest::newRow("PDF viewer") << u"Suggests"_s << u"pdf-viewer"_s;
 }
 
 void TestInstall::packageDependsOnWhatTheProgramNeeds()
 {
+    QFETCH(QString, field);
     QFETCH(QString, dependency);
     REQUIRE_PACKAGE();
-    const Run depends = run(u"dpkg-deb"_s, {u"-f"_s, m_deb, u"Depends"_s});
-    QCOMPARE(depends.exitCode, 0);
-    static const QRegularExpression separator(u"\\s*[,|]\\s*"_s);
-    QStringList names;
-    for (const QString& entry : depends.out.trimmed().split(separator))
-        names << entry.section(u' ', 0, 0).section(u':', 0, 0);
-    QVERIFY2(names.contains(dependency), qPrintable(depends.out));
+    QVERIFY2(relation(field).contains(dependency), qPrintable(relation(field).join(u", "_s)));
+    if (field != u"Depends"_s)
+        QVERIFY2(!relation(u"Depends"_s).contains(dependency),
+                 qPrintable(relation(u"Depends"_s).join(u", "_s)));
+}
+
+void TestInstall::everyProgramAndModuleNamesTheCLibrary()
+{
+    REQUIRE_PACKAGE();
+    int seen = 0;
+    for (const QString& file : std::as_const(m_files)) {
+        if (!file.startsWith(u"usr/bin/"_s) && !file.startsWith(u"usr/libexec/"_s)
+            && !file.endsWith(u".so"_s))
+            continue;
+        ++seen;
+        const Run dynamic = run(u"readelf"_s, {u"-d"_s, QDir(m_root).filePath(file)});
+        QCOMPARE(dynamic.exitCode, 0);
+        QVERIFY2(dynamic.out.contains(u"Shared library: [libc.so.6]"_s),
+                 qPrintable(file + u":\n"_s + dynamic.out));
+    }
+    QVERIFY(seen >= 4); // tavo, tavo-cli, tavo-print and the chart module
 }
 
 void TestInstall::installedIconsHaveTheirSizes()
@@ -488,7 +621,8 @@ void TestInstall::installedCliWorksWithTheInstalledTemplate()
 void TestInstall::desktopEntryIsValidAndStartsInTheUserDataFolder()
 {
     REQUIRE_PACKAGE();
-    const QString entry = QDir(m_root).filePath(u"usr/share/applications/tavo.desktop"_s);
+    const QString entry =
+        QDir(m_root).filePath(u"usr/share/applications/"_s + appId + u".desktop"_s);
     if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty())
         QFAIL("desktop-file-validate is missing (package desktop-file-utils)");
     const Run validate = run(u"desktop-file-validate"_s, {entry});
@@ -496,7 +630,10 @@ void TestInstall::desktopEntryIsValidAndStartsInTheUserDataFolder()
              qPrintable(validate.out + validate.err));
 
     const QString text = QString::fromUtf8(readFile(entry));
-    QVERIFY(text.contains(u"\nName=댐 상태평가\n"_s));
+    // English by default, Korean for Korean desktops.
+    for (const QString& line : {u"Name=Dam Condition Evaluation"_s, u"Name[ko]=댐 상태평가"_s,
+                                u"GenericName="_s, u"GenericName[ko]="_s, u"Comment[ko]="_s})
+        QVERIFY2(text.contains(u'\n' + line), qPrintable(line));
     QVERIFY(text.contains(u"\nIcon=tavo\n"_s));
     static const QRegularExpression execLine(u"^Exec=(.*)$"_s, QRegularExpression::MultilineOption);
     QStringList command = execLine.match(text).captured(1).split(u' ', Qt::SkipEmptyParts);
@@ -524,6 +661,74 @@ void TestInstall::desktopEntryIsValidAndStartsInTheUserDataFolder()
     QVERIFY2(running, program.readAllStandardError().constData());
     QCOMPARE(facilityCount(database), 1);
     QVERIFY(!QFileInfo::exists(home.filePath(u"Dbase"_s)));
+}
+
+void TestInstall::metainfoIsValidAndNamesTheDesktopEntry()
+{
+    REQUIRE_PACKAGE();
+    const QString path =
+        QDir(m_root).filePath(u"usr/share/metainfo/"_s + appId + u".metainfo.xml"_s);
+    if (QStandardPaths::findExecutable(u"appstreamcli"_s).isEmpty())
+        QFAIL("appstreamcli is missing (package appstream)");
+    const Run validate = run(u"appstreamcli"_s, {u"validate"_s, u"--no-net"_s, path});
+    QVERIFY2(validate.exitCode == 0, qPrintable(validate.out + validate.err));
+
+    // The component, its desktop entry and its release as installed.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString id, launchable, release, releaseDate, koreanSummary;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (!xml.isStartElement())
+            continue;
+        const auto name = xml.name();
+        if (name == u"id"_s)
+            id = xml.readElementText();
+        else if (name == u"launchable"_s)
+            launchable = xml.readElementText();
+        else if (name == u"summary"_s && xml.attributes().value(u"xml:lang"_s) == u"ko"_s)
+            koreanSummary = xml.readElementText();
+        else if (name == u"release"_s) {
+            release = xml.attributes().value(u"version"_s).toString();
+            releaseDate = xml.attributes().value(u"date"_s).toString();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(id, appId);
+    QCOMPARE(launchable, appId + u".desktop"_s);
+    QVERIFY(m_files.contains(u"usr/share/applications/"_s + launchable));
+    QVERIFY(!koreanSummary.isEmpty());
+    QCOMPARE(release, projectVersion);
+    QVERIFY2(QDate::fromString(releaseDate, Qt::ISODate).isValid(), qPrintable(releaseDate));
+}
+
+void TestInstall::manPagesAreInstalledWithTheVersion_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("tavo") << u"tavo.1"_s;
+    QTest::newRow("tavo-cli") << u"tavo-cli.1"_s;
+}
+
+void TestInstall::manPagesAreInstalledWithTheVersion()
+{
+    QFETCH(QString, page);
+    REQUIRE_PACKAGE();
+    // The package's build compresses manual pages; an install does not.
+    const QString path = u"usr/share/man/man1/"_s + page + (m_deb.isEmpty() ? u""_s : u".gz"_s);
+    QVERIFY2(m_files.contains(path), qPrintable(m_files.join(u'\n')));
+    const Run text = run(u"man"_s, {u"--warnings"_s, u"-E"_s, u"UTF-8"_s, u"-l"_s,
+                                    QDir(m_root).filePath(path)},
+                         {}, {u"MANWIDTH=80"_s, u"LC_ALL=C.UTF-8"_s});
+    QCOMPARE(text.exitCode, 0);
+    // man's own warnings (bad requests, unknown escapes) would show here.
+    QCOMPARE(text.err, QString());
+    // The footer carries the version and the date: "TAVO 0.1   2026-12-16   TAVO(1)".
+    static const QRegularExpression footer(u"^TAVO (\\S+)\\s+(\\d{4}-\\d{2}-\\d{2})\\s"_s,
+                                           QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = footer.match(text.out);
+    QVERIFY2(match.hasMatch(), qPrintable(text.out.right(300)));
+    QCOMPARE(match.captured(1), projectVersion);
+    QVERIFY(QDate::fromString(match.captured(2), Qt::ISODate).isValid());
 }
 
 QTEST_MAIN(TestInstall)

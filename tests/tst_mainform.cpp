@@ -479,6 +479,21 @@ private slots:
         QVERIFY(!about.isVisible());
     }
 
+    void aboutBoxShowsTheVersion()
+    {
+        TAboutForm about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        auto* version = about.findChild<QLabel*>(u"lblVersion"_s);
+        QVERIFY(version);
+        QVERIFY(version->isVisible());
+        QVERIFY(version->text().contains(QStringLiteral(TAVO_PROJECT_VERSION)));
+        // Within the window, and wide enough for its text.
+        const QRect shown(version->mapTo(&about, QPoint()), version->size());
+        QVERIFY(about.rect().contains(shown));
+        QVERIFY(version->width() >= version->sizeHint().width());
+    }
+
     void aboutActionShowsModalBoxCentred()
     {
         TMainForm form(environment({}));

@@ -1,6 +1,7 @@
 #include "app/AboutForm.h"
 
 #include "app/Artwork.h"
+#include "app/ProgramVersion.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -25,6 +26,14 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_picture);
+
+    // The version under the program's name; clicks go through it to the
+    // picture, which closes the box.
+    auto* version = new QLabel(u"버전 %1"_s.arg(tavo::programVersion()), m_picture);
+    version->setObjectName(u"lblVersion"_s);
+    version->setAttribute(Qt::WA_TransparentForMouseEvents);
+    version->setStyleSheet(u"color: white; background: transparent; font-size: 12px;"_s);
+    version->setGeometry(24, 102, 200, 18);
 }
 
 void TAboutForm::showEvent(QShowEvent* event)

@@ -1,5 +1,7 @@
 #include "app/ProgramOptions.h"
 
+#include "app/ProgramVersion.h"
+
 #include <QCommandLineParser>
 
 using namespace Qt::StringLiterals;
@@ -14,12 +16,14 @@ const QCommandLineOption
     userDataOption(u"user-data"_s,
                    u"사용자 데이터 폴더(~/.local/share/TAVO)에서 작업합니다. 처음 쓸 때 "
                    "데이터베이스와 예제 댐을 만듭니다."_s);
+const QCommandLineOption versionOption(u"version"_s, u"프로그램의 버전을 보여 줍니다."_s);
 
 void describeOptions(QCommandLineParser& parser)
 {
     parser.addOption(serverOption);
     parser.addOption(dbOption);
     parser.addOption(userDataOption);
+    parser.addOption(versionOption);
     parser.addHelpOption();
 }
 
@@ -56,6 +60,23 @@ QString ProgramOptions::helpText()
     QCommandLineParser parser;
     describeOptions(parser);
     return parser.helpText();
+}
+
+bool ProgramOptions::asksForVersion(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Qt's own options are unknown here; the parser still reads the others.
+    QCommandLineParser parser;
+    describeOptions(parser);
+    parser.parse(arguments);
+    return parser.isSet(versionOption);
+}
+
+QString ProgramOptions::versionText()
+{
+    return u"tavo "_s + programVersion();
 }
 
 void ProgramOptions::applyTo(DatabaseChoice& choice) const

@@ -25,6 +25,12 @@ struct ProgramOptions
     // What --help shows.
     static QString helpText();
 
+    // True when the command line asks for --version. Read from the raw
+    // arguments, before any application object, so it needs no display.
+    static bool asksForVersion(int argc, char* argv[]);
+    // What --version prints.
+    static QString versionText();
+
     // The database this run opens: the stored choice with the overrides.
     void applyTo(DatabaseChoice& choice) const;
 };

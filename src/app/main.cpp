@@ -1,6 +1,7 @@
 #include "app/Artwork.h"
 #include "app/MainForm.h"
 #include "app/ProgramStyleUi.h"
+#include "app/ProgramVersion.h"
 #include "app/UserDataFolder.h"
 #include "common/Fonts.h"
 #include "common/KoreanLocale.h"
@@ -14,10 +15,15 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[])
 {
+    if (tavo::ProgramOptions::asksForVersion(argc, argv)) {
+        QTextStream(stdout) << tavo::ProgramOptions::versionText() << Qt::endl;
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setStyle(new tavo::ProgramStyle);
     QCoreApplication::setOrganizationName(u"BRANEK"_s);
     QCoreApplication::setApplicationName(u"TAVO"_s);
+    QGuiApplication::setDesktopFileName(tavo::applicationId());
     QApplication::setWindowIcon(tavo::programIcon());
     tavo::installKoreanFontSubstitutes();
     tavo::installKoreanLocale();

@@ -75,7 +75,7 @@ const Command* findCommand(const QString& name)
 
 void printHelp(QTextStream& stream)
 {
-    stream << u"usage: tavo-cli COMMAND [options]"_s << Qt::endl << Qt::endl << u"commands:"_s << Qt::endl;
+    stream << u"usage: tavo-cli COMMAND [options] | --help | --version"_s << Qt::endl << Qt::endl << u"commands:"_s << Qt::endl;
     QStringList withoutDb;
     for (const Command& command : commands()) {
         stream << u"  "_s << command.usage << Qt::endl << u"      "_s << command.summary << Qt::endl;

@@ -1,3 +1,4 @@
+#include "app/ProgramVersion.h"
 #include "cli/Commands.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,10 @@ int main(int argc, char* argv[])
         // Asked for, the usage is the output; without a command it is a refusal.
         printHelp(argc < 2 ? err() : out());
         return argc < 2 ? Refused : Done;
+    }
+    if (first == u"--version"_s) {
+        out() << u"tavo-cli "_s << tavo::programVersion() << Qt::endl;
+        return Done;
     }
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(u"BRANEK"_s);
