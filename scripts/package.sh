@@ -36,7 +36,8 @@ echo "hardening-check:"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 dpkg-deb -x "$deb" "$dir"
-hardening-check "$dir"/usr/bin/* "$dir"/usr/libexec/tavo/* "$dir"/usr/lib/tavo/*
+find "$dir/usr" -type f \( -path '*/bin/*' -o -path '*/libexec/*' -o -name '*.so' \) -print0 |
+  xargs -0 hardening-check
 
 # The install tests on the package itself, where this checkout's tests are built.
 if [ -x build/bin/tst_install ]; then

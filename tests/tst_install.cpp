@@ -101,6 +101,13 @@ QHash<QString, QString> controlFields(const QString& package)
     return fields;
 }
 
+// The installed programs, helpers and modules, by their path in the package.
+bool isProgramOrModule(const QString& file)
+{
+    return file.startsWith(u"usr/bin/"_s) || file.startsWith(u"usr/libexec/"_s)
+        || file.endsWith(u".so"_s);
+}
+
 // The package names of a relation field ("a (>= 1), b | c"), alternatives included.
 QStringList relationNames(const QString& field)
 {
@@ -449,8 +456,7 @@ QStringList TestInstall::relation(const QString& field)
             // package's build finds them.
             QStringList args{u"-O"_s};
             for (const QString& file : std::as_const(m_files)) {
-                if (file.startsWith(u"usr/bin/"_s) || file.startsWith(u"usr/libexec/"_s)
-                    || file.endsWith(u".so"_s))
+                if (isProgramOrModule(file))
                     args << u"-e"_s + QDir(m_root).filePath(file);
             }
             const Run shlibs =
@@ -480,17 +486,20 @@ void TestInstall::packageHoldsTheInstalledFiles_data()
           u"usr/share/metainfo/"_s + appId + u".metainfo.xml"_s,
           u"usr/share/icons/hicolor/16x16/apps/tavo.png"_s,
           u"usr/share/icons/hicolor/48x48/apps/tavo.png"_s,
-          u"usr/share/icons/hicolor/256x256/apps/tavo.png"_s, u"usr/libexec/tavo/tavo-print"_s,
-          u"usr/lib/tavo/tavo-historychart.so"_s})
-        QTest::newRow(qPrintable(path)) << path;
+          u"usr/share/icons/hicolor/256x256/apps/tavo.png"_s, u"usr/libexec/tavo/tavo-print"_s})
+        QTest::newRow(qPrintable(path)) << QRegularExpression::escape(path);
+    // The package's build puts libraries below the architecture's folder.
+    QTest::newRow("chart module") << u"usr/lib/([a-z0-9_-]+/)?tavo/tavo-historychart\\.so"_s;
 }
 
 void TestInstall::packageHoldsTheInstalledFiles()
 {
     QFETCH(QString, path);
     REQUIRE_PACKAGE();
-    QVERIFY2(m_files.contains(path), qPrintable(m_files.join(u'\n')));
-    QVERIFY(QFileInfo(QDir(m_root).filePath(path)).size() > 0);
+    const QStringList found =
+        m_files.filter(QRegularExpression(QRegularExpression::anchoredPattern(path)));
+    QVERIFY2(found.size() == 1, qPrintable(m_files.join(u'\n')));
+    QVERIFY(QFileInfo(QDir(m_root).filePath(found.first())).size() > 0);
 }
 
 void TestInstall::packageInstallsOnlyTheTwoPrograms()
@@ -542,8 +551,7 @@ void TestInstall::everyProgramAndModuleNamesTheCLibrary()
     REQUIRE_PACKAGE();
     int seen = 0;
     for (const QString& file : std::as_const(m_files)) {
-        if (!file.startsWith(u"usr/bin/"_s) && !file.startsWith(u"usr/libexec/"_s)
-            && !file.endsWith(u".so"_s))
+        if (!isProgramOrModule(file))
             continue;
         ++seen;
         const Run dynamic = run(u"readelf"_s, {u"-d"_s, QDir(m_root).filePath(file)});
