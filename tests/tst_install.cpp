@@ -686,8 +686,8 @@ void TestInstall::metainfoIsValidAndNamesTheDesktopEntry()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
     QString id, launchable, release, releaseDate, koreanSummary;
-    while (xml.readNextStartElement() || !xml.atEnd()) {
-        if (!xml.isStartElement())
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         const auto name = xml.name();
         if (name == u"id"_s)
