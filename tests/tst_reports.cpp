@@ -811,7 +811,7 @@ private slots:
         for (const PdfWord& word : words) {
             if (word.page != 0 || word.top > headingTop)
                 continue;
-            if (word.text == name)
+            if (word.text == name && nameHeight == 0) // the name slot comes first
                 nameHeight = word.bottom - word.top;
             if (word.left >= margin + left - 0.2 && word.right <= margin + right + 0.2 &&
                 wanted.contains(word.text))
