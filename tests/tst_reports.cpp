@@ -859,6 +859,8 @@ private slots:
         QTest::addColumn<QString>("slot");
         QTest::addColumn<QString>("after"); // printed after the slot
         QTest::newRow("name") << int(Level::ComplexMember) << 0 << u"name"_s << u"개별부재명"_s;
+        QTest::newRow("list of long table numbers")
+            << int(Level::ComplexMember) << 0 << u"sourceNumbers"_s << u"개별부재명"_s;
         QTest::newRow("table number") << int(Level::Facility) << 0 << u"tableNo"_s
                                       << u"복합시설명"_s;
         QTest::newRow("source list") << int(Level::ComplexFacility) << 0 << u"sourceNo"_s
@@ -886,6 +888,12 @@ private slots:
             request.texts.tableNo = huge;
         else if (slot == u"sourceNo"_s)
             request.texts.sourceNo = huge;
+        else if (slot == u"sourceNumbers"_s) {
+            QStringList numbers;
+            for (int i = 1; i <= 30; ++i)
+                numbers << u"2-%1-%2"_s.arg(huge.left(20000)).arg(i);
+            request.texts.sourceNo = numbers.join(u" / "_s);
+        }
         else if (slot == u"remark"_s)
             request.texts.remark = huge;
         const tavo::PreparedReports prepared = tavo::prepareReports(db(), request);

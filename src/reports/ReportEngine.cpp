@@ -230,8 +230,11 @@ constexpr double SmallestSlotPoints = 7.0;
 constexpr double NarrowestAdvance = 0.2;
 // How many pages a list in a report's first column header may continue over.
 constexpr double ListPages = 20;
-// The most lines a name or a table number takes in a header.
+// The most lines a name or a table number takes in a header or a list, and
+// a text in a row.
 constexpr int SlotLines = 6;
+constexpr int RowLines = 10;
+const QChar Ellipsis(0x2026);
 
 // Texts are measured at one fixed resolution, so that the preview, a printer
 // and a PDF file break lines and pages at the same places.
@@ -315,7 +318,9 @@ public:
         double points = 0;
         double blank = 0;             // the width of a blank
     };
-    List measureList(const QFont& font, const QString& text, const QString& separator)
+    // An item longer than itemBudget characters is cut there.
+    List measureList(const QFont& font, const QString& text, const QString& separator,
+                     qsizetype itemBudget)
     {
         List list;
         list.points = font.pointSizeF();
@@ -325,6 +330,14 @@ public:
             const qsizetype end = at < 0 ? text.size() : at + separator.size();
             QString item = text.mid(from, end - from);
             from = end;
+            if (item.size() > itemBudget) {
+                const bool separated = item.endsWith(separator);
+                item = item.left(item.at(itemBudget - 1).isHighSurrogate() ? itemBudget - 1
+                                                                           : itemBudget) +
+                       Ellipsis;
+                if (separated)
+                    item += separator;
+            }
             int blanks = 0;
             while (blanks < item.size() && item.at(item.size() - 1 - blanks) == u' ')
                 ++blanks;
@@ -336,8 +349,10 @@ public:
     }
 
     // The list in lines of whole items in font. An item wider than width is
-    // broken as wrap() breaks it. *widest is the width of the widest item.
-    QStringList packList(const List& list, const QFont& font, double width, double* widest)
+    // broken as wrap() breaks it, into itemLines lines at most, the last one
+    // then ending in "…". *widest is the width of the widest item.
+    QStringList packList(const List& list, const QFont& font, double width, int itemLines,
+                         double* widest)
     {
         const auto shown = [](QString line) {
             while (line.endsWith(u' '))
@@ -359,7 +374,12 @@ public:
                 lineWidth = 0;
             }
             if (line.isEmpty() && bare > width) {
-                lines << wrap(font, shown(list.items.at(i)), width);
+                QStringList parts = wrap(font, shown(list.items.at(i)), width);
+                if (parts.size() > itemLines) {
+                    parts.resize(itemLines);
+                    parts.last() = withEllipsis(font, parts.last(), width);
+                }
+                lines << parts;
                 continue;
             }
             line += list.items.at(i);
@@ -368,6 +388,18 @@ public:
         if (!line.isEmpty())
             lines << shown(line);
         return lines;
+    }
+
+    // line with "…" at its end, cut so that both fit width.
+    QString withEllipsis(const QFont& font, const QString& line, double width)
+    {
+        const double mark = this->width(font, QString(Ellipsis));
+        QString cut = elided(font, line, std::max(0.0, width - mark));
+        if (cut.endsWith(Ellipsis))
+            cut.chop(1);
+        while (cut.endsWith(u' '))
+            cut.chop(1);
+        return cut + Ellipsis;
     }
 
 private:
@@ -417,8 +449,6 @@ struct BandFit
     double limit() const { return std::max(maxHeight, spillHeight); }
 };
 
-const QChar Ellipsis(0x2026);
-
 // The most characters a place can show: lines of the narrowest characters
 // in the font of points, as many lines as height holds (one at least, and
 // no more than maxLines unless 0). What lies beyond is never measured, so a
@@ -444,16 +474,9 @@ QString truncated(const QString& text, qsizetype budget)
     return text.left(size);
 }
 
-// line with "…" at its end, cut so that both fit width.
 QString withEllipsis(Measure& measure, const QFont& font, const QString& line, double width)
 {
-    const double mark = measure.width(font, QString(Ellipsis));
-    QString cut = measure.elided(font, line, std::max(0.0, width - mark));
-    if (cut.endsWith(Ellipsis))
-        cut.chop(1);
-    while (cut.endsWith(u' '))
-        cut.chop(1);
-    return cut + Ellipsis;
+    return measure.withEllipsis(font, line, width);
 }
 
 // text on one line no wider than width: cut after the last separator (a
@@ -498,13 +521,15 @@ WrappedLines wrapText(Measure& measure, const ReportText& text, const QString& v
         out.lines = measure.width(out.font, value) <= width ? QStringList{value}
                                                              : measure.wrap(out.font, value, width);
     } else {
-        if (list.items.isEmpty())
-            list = measure.measureList(out.font, value, text.breakAt);
+        if (list.items.isEmpty()) {
+            list = measure.measureList(out.font, value, text.breakAt,
+                                       characterBudget(width, 0, floor, SlotLines) * SlotLines);
+        }
         double widest = 0;
-        out.lines = measure.packList(list, out.font, width, &widest);
+        out.lines = measure.packList(list, out.font, width, SlotLines, &widest);
         if (widest > width && points > floor) {
             out.font = measure.font(text.font, std::max(floor, points * width / widest * 0.97));
-            out.lines = measure.packList(list, out.font, width, &widest);
+            out.lines = measure.packList(list, out.font, width, SlotLines, &widest);
         }
     }
     out.lineHeight = measure.lineHeight(out.font);
@@ -898,7 +923,9 @@ void ReportPages::Data::layOut(Report& report)
     const int rows = report.data().rowCount();
     const auto placeRow = [&](int row) {
         context.row = row;
-        return keep(placeBand(layout.detail, context, {rowRoom}, measure));
+        BandFit fit{rowRoom};
+        fit.maxLines = RowLines;
+        return keep(placeBand(layout.detail, context, fit, measure));
     };
     // In a flow, the report goes on below what the page before holds when
     // its title, column header and first rows fit there.
