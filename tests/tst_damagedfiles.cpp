@@ -19,6 +19,7 @@
 #include <QJsonValue>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QPrinter>
 #include <QTest>
@@ -257,6 +258,48 @@ QByteArray deepSheet(const QByteArray& package, int depth)
     return sheet;
 }
 
+
+// The part with before replaced by after, which must be there.
+QByteArray withReplaced(const QByteArray& package, const char* part, const QByteArray& before,
+                        const QByteArray& after)
+{
+    const QByteArray text = partOf(package, part);
+    if (!text.contains(before))
+        qFatal("%s holds no %s", part, before.constData());
+    return withParts(package, {{part, QByteArray(text).replace(before, after)}});
+}
+
+// A part's text in UTF-16 (little end first, with its byte order mark)
+// under a declaration that names the encoding given.
+QByteArray inUtf16(const QByteArray& utf8Part, const QString& declared = u"UTF-16"_s)
+{
+    QString text = QString::fromUtf8(utf8Part);
+    text.replace(u"encoding=\"UTF-8\""_s, u"encoding=\"%1\""_s.arg(declared));
+    QStringEncoder encode(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encode(text);
+}
+
+// The relationships of sheet 1, holding the one given.
+QByteArray sheetRelationships(const QByteArray& relationship)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+           "relationships\">" +
+           relationship + "</Relationships>";
+}
+
+// The first two sheets with count empty cells each in one more row.
+QByteArray withCellBomb(const QByteArray& package, qint64 count)
+{
+    QList<std::pair<QByteArray, QByteArray>> parts;
+    for (const char* name : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
+        QByteArray sheet = partOf(package, name);
+        const qsizetype at = sheet.indexOf("</sheetData>");
+        sheet.insert(at, "<row r=\"1000\">" + QByteArray("<c/>").repeated(count) + "</row>");
+        parts.append({name, sheet});
+    }
+    return withParts(package, parts);
+}
 
 QByteArray withTail(const QByteArray& package, const char* part, const QByteArray& tail)
 {
@@ -506,6 +549,78 @@ private slots:
         QTest::newRow("truncated styles")
             << withParts(t, {{"xl/styles.xml", styles.left(styles.size() / 2)}})
             << u"xl/styles.xml is not readable XML"_s;
+
+        // What a spreadsheet program never writes.
+        const QByteArray doctype = "<!DOCTYPE x [<!ENTITY big \"aaaaaaaaaa\">]>";
+        const QByteArray declaration = "standalone=\"yes\"?>";
+        QTest::newRow("DOCTYPE with an entity in a sheet")
+            << withReplaced(t, sheet, declaration, declaration + doctype) << u"DOCTYPE"_s;
+        QTest::newRow("entity declaration in a part copied unchanged")
+            << withReplaced(t, "xl/theme/theme1.xml", declaration, declaration + doctype)
+            << u"xl/theme/theme1.xml에 문서 형식(DOCTYPE)"_s;
+        QTest::newRow("UTF-8 sheet declaring UTF-16")
+            << withReplaced(t, sheet, "encoding=\"UTF-8\"", "encoding=\"UTF-16\"")
+            << u"인코딩을 \"UTF-16\"(으)로 밝히지만 실제로는 UTF-8"_s;
+        QTest::newRow("UTF-16 styles declaring UTF-8")
+            << withParts(t, {{"xl/styles.xml", inUtf16(styles, u"UTF-8"_s)}})
+            << u"실제로는 UTF-16"_s;
+        QTest::newRow("shared strings declaring ISO-8859-1")
+            << withReplaced(t, "xl/sharedStrings.xml", "encoding=\"UTF-8\"",
+                            "encoding=\"ISO-8859-1\"")
+            << u"\"ISO-8859-1\""_s;
+
+        const QByteArray types = "[Content_Types].xml";
+        const QByteArray worksheetType =
+            "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+        QTest::newRow("a content type that is no media type")
+            << withReplaced(t, types, "ContentType=\"application/xml\"",
+                            "ContentType=\"application xml\"")
+            << u"내용 형식 \"application xml\"이(가) 올바르지 않습니다"_s;
+        QTest::newRow("an override for a part that is not there")
+            << withReplaced(t, types, "</Types>",
+                            "<Override PartName=\"/xl/missing.xml\" "
+                            "ContentType=\"application/xml\"/></Types>")
+            << u"없는 부분 /xl/missing.xml"_s;
+        QTest::newRow("a part without a content type")
+            << withParts(t, {{"xl/media/blob.qqq", "bytes"}})
+            << u"xl/media/blob.qqq의 내용 형식이 없습니다"_s;
+        QTest::newRow("a sheet typed as something else")
+            << withReplaced(t, types,
+                            "PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + worksheetType,
+                            "PartName=\"/xl/worksheets/sheet1.xml\" "
+                            "ContentType=\"application/vnd.openxmlformats-officedocument."
+                            "spreadsheetml.chartsheet+xml")
+            << u"xl/worksheets/sheet1.xml의 내용 형식이 워크시트의 것이 아닙니다"_s;
+        QTest::newRow("a link to another workbook")
+            << withParts(withReplaced(t, "xl/_rels/workbook.xml.rels", "</Relationships>",
+                                      "<Relationship Id=\"rId99\" Type=\"http://schemas."
+                                      "openxmlformats.org/officeDocument/2006/relationships/"
+                                      "externalLink\" Target=\"externalLinks/externalLink1.xml\"/>"
+                                      "</Relationships>"),
+                         {{"xl/externalLinks/externalLink1.xml",
+                           "<externalLink xmlns=\"http://schemas.openxmlformats.org/"
+                           "spreadsheetml/2006/main\"/>"}})
+            << u"다른 통합 문서 externalLinks/externalLink1.xml에 대한 외부 연결"_s;
+        QTest::newRow("a hyperlink to another user's file")
+            << withParts(t, {{"xl/worksheets/_rels/sheet1.xml.rels",
+                              sheetRelationships(
+                                  "<Relationship Id=\"rId1\" Type=\"http://schemas."
+                                  "openxmlformats.org/officeDocument/2006/relationships/"
+                                  "hyperlink\" Target=\"file:///home/other/secret.xlsx\" "
+                                  "TargetMode=\"External\"/>")}})
+            << u"패키지 밖의 파일 file:///home/other/secret.xlsx"_s;
+        QTest::newRow("a relationship above the package's root")
+            << withParts(t, {{"xl/worksheets/_rels/sheet1.xml.rels",
+                              sheetRelationships(
+                                  "<Relationship Id=\"rId1\" Type=\"http://schemas."
+                                  "openxmlformats.org/officeDocument/2006/relationships/"
+                                  "drawing\" Target=\"../../../etc/passwd\"/>")}})
+            << u"패키지 밖의 ../../../etc/passwd"_s;
+        // Each sheet within its own limit, all of them together past theirs.
+        QTest::newRow("cells past the bound of all sheets together")
+            << withCellBomb(t, tavo::XlsxLimits::MaxSheetElements / 2)
+            << u"워크시트의 요소가 모두 합쳐"_s;
+
         QTest::newRow("sheet declares 4 GB") << withDeclaredSize(t, sheet, 0xFFFFFFF0u)
                                              << u"more than the 100 MB a part may hold"_s;
         QTest::newRow("sheet holds more than it declares")
@@ -532,6 +647,57 @@ private slots:
         } catch (const tavo::XlsxError& e) {
             QVERIFY2(e.text().contains(reason), qPrintable(e.text()));
         }
+    }
+
+    // Templates a spreadsheet program may write in other forms are accepted,
+    // and what is written from them says what it is: every XML part is in the
+    // encoding its declaration names (a rewritten UTF-16 sheet becomes UTF-8).
+    void otherFormsAreWrittenConsistently_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        const QByteArray& t = m_template;
+        const QByteArray sheet = "xl/worksheets/sheet1.xml";
+        QTest::newRow("a UTF-16 sheet, rewritten") << withParts(t, {{sheet, inUtf16(partOf(t, sheet))}});
+        QTest::newRow("UTF-16 styles, copied")
+            << withParts(t, {{"xl/styles.xml", inUtf16(partOf(t, "xl/styles.xml"))}});
+        QTest::newRow("a hyperlink to a web page")
+            << withParts(t, {{"xl/worksheets/_rels/sheet1.xml.rels",
+                              sheetRelationships(
+                                  "<Relationship Id=\"rId1\" Type=\"http://schemas."
+                                  "openxmlformats.org/officeDocument/2006/relationships/"
+                                  "hyperlink\" Target=\"https://example.org/dam\" "
+                                  "TargetMode=\"External\"/>")}});
+    }
+    void otherFormsAreWrittenConsistently()
+    {
+        QFETCH(QByteArray, package);
+        const QString in = m_dir.filePath(u"other.xlsx"_s);
+        const QString out = m_dir.filePath(u"other-out.xlsx"_s);
+        QVERIFY(writeFile(in, package));
+        const QString text = u"한글 점검 결과"_s;
+        {
+            tavo::XlsxTemplate book(in);
+            book.sheet(1).setText(3, 2, text);
+            book.save(out);
+        }
+        QProcess python;
+        python.start(pythonPath(), {u"-c"_s, QString::fromUtf8(R"PY(
+import re, sys, zipfile, openpyxl
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for name in z.namelist():
+        if not (name.endswith('.xml') or name.endswith('.rels')):
+            continue
+        data = z.read(name)
+        utf16 = data[:2] in (b'\xff\xfe', b'\xfe\xff')
+        text = data.decode('utf-16' if utf16 else 'utf-8')
+        m = re.match(r'\ufeff?<\?xml[^>]*encoding=.([-\w]+)', text)
+        if m and not m.group(1).upper().startswith('UTF-16' if utf16 else 'UTF-8'):
+            print('%s declares %s' % (name, m.group(1)))
+sys.stdout.write(openpyxl.load_workbook(sys.argv[1]).worksheets[0]['B3'].value)
+)PY"), out});
+        QVERIFY(python.waitForFinished(60000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()), text);
     }
 
     // In the program, a refused template is named with its reason.

@@ -9,6 +9,7 @@
 
 #include <QTest>
 #include <functional>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using tavo::DbError;
@@ -283,6 +284,42 @@ private slots:
             QCOMPARE(tavo::test::rowCount(db(), table), 0);
         // The rollback ended the transaction: the connection takes the next one.
         QCOMPARE(tavo::registerFacility(db(), paddedMaster(), u"20240102030405"_s, {}), 0);
+    }
+
+    // Identifiers are 32-bit: the one after 2,147,483,647 is refused with its
+    // message, wherever in the registration it is taken, and nothing is stored.
+    void identifierAtTheLargestIsRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("insert");
+        QTest::newRow("the facility") << u"FCLT_INFO"_s << u"FCLT_ID"_s
+                                      << u"INSERT INTO FCLT_INFO (FCLT_ID, FCLT_NAME) "
+                                         "VALUES (:ID, '끝')"_s;
+        QTest::newRow("a member, after its parents were inserted")
+            << u"DAM_INDV_SECTION"_s << u"INDV_SECTION_ID"_s
+            << u"INSERT INTO DAM_INDV_SECTION (INDV_SECTION_ID, FCLT_ID, CMPX_SECTION_ID, "
+               "INDV_SECTION_NAME) VALUES (:ID, 99, 99, '끝')"_s;
+    }
+    void identifierAtTheLargestIsRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, insert);
+        SqlStatement(db(), insert).bind(u":ID"_s, std::numeric_limits<int>::max()).exec();
+        const Dump before = dumpAll(db());
+        const std::vector<ElementNode> tree{
+            newNode(1, u"본댐"_s, 0, false,
+                    {newNode(2, u"여수로"_s, 0, false,
+                             {newNode(3, u"수문"_s, 0, false, {newNode(4, u"문비"_s, 0)})})})};
+        try {
+            tavo::registerFacility(db(), paddedMaster(), u"20240102030405"_s, tree);
+            QFAIL("an identifier past 2,147,483,647 was handed out");
+        } catch (const DbError& e) {
+            QCOMPARE(e.text(), tavo::identifiersExhaustedMessage(table, column));
+            QVERIFY(e.text().contains(u"2,147,483,647"_s));
+        }
+        compareDumps(dumpAll(db()), before);
     }
 
     void facilityListInRegistrationOrder()

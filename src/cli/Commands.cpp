@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "common/OutputPath.h"
 #include "common/ProgramFiles.h"
 #include "common/Settings.h"
 #include "db/DbError.h"
@@ -182,7 +183,18 @@ int openInspectionOutput(const CliOptions& options, const QString& outExample,
               << Qt::endl;
         return Refused;
     }
-    return openInspection(options, module, request.facility, request.insp);
+    if (const int refused = openInspection(options, module, request.facility, request.insp))
+        return refused;
+    return refuseOutput(request.out);
+}
+
+int refuseOutput(const QString& out, const QString& templatePath)
+{
+    const OutputCheck check = checkOutputPath(out, templatePath);
+    if (check.ok())
+        return Done;
+    err() << check.message << Qt::endl;
+    return Refused;
 }
 
 int reportDatabaseError(const DbError& error)

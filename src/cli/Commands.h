@@ -94,6 +94,11 @@ struct InspectionOutput
 int openInspectionOutput(const CliOptions& options, const QString& outExample,
                          TMdbDataModule& module, InspectionOutput& request);
 
+// Done when out may take the command's file; otherwise prints why not (the
+// open database, the template, a folder, a pipe or device: checkOutputPath)
+// and returns Refused. Call it once the database is open.
+int refuseOutput(const QString& out, const QString& templatePath = {});
+
 // Prints a failed statement's message to stderr and returns the exit code:
 // data in use by another user is a refusal, anything else an error.
 int reportDatabaseError(const DbError& error);

@@ -21,6 +21,10 @@ int runExport(const CliOptions& options)
     ExcelExportOptions exportOptions;
     exportOptions.templatePath = options.value(u"template"_s);
     exportOptions.outputPath = request.out;
+    if (const int refused = refuseOutput(request.out, exportOptions.templatePath.isEmpty()
+                                                          ? defaultTemplatePath()
+                                                          : exportOptions.templatePath))
+        return refused;
     const ExcelExportResult result = exportEvaluation(module.sharedConnection(), request.facility, request.insp, exportOptions);
     if (!result.ok()) {
         err() << excelExportAbortedMessage() << Qt::endl << result.reason << Qt::endl;

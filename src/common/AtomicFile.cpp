@@ -1,5 +1,7 @@
 #include "common/AtomicFile.h"
 
+#include "common/OutputPath.h"
+
 #include <QSaveFile>
 
 using namespace Qt::StringLiterals;
@@ -7,8 +9,13 @@ using namespace Qt::StringLiterals;
 namespace tavo {
 
 bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write,
-                         QString* error)
+                         QString* error, const QString& templatePath)
 {
+    if (const OutputCheck check = checkOutputPath(path, templatePath); !check.ok()) {
+        if (error)
+            *error = check.message;
+        return false;
+    }
     // QSaveFile writes beside the target and renames over it on commit; where
     // the system allows, the temporary file has no name until then, so that
     // even a killed process leaves nothing behind.

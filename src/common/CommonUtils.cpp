@@ -5,6 +5,7 @@
 #include "db/Transaction.h"
 
 #include <QRandomGenerator>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +40,12 @@ QString dateDisplay(const QString& text)
     return text.mid(0, 4) + u'.' + text.mid(4, 2) + u'.' + text.mid(6, 2);
 }
 
+QString identifiersExhaustedMessage(const QString& table, const QString& column)
+{
+    return u"더 이상 새 식별번호를 만들 수 없습니다. %1.%2이(가) 이미 최댓값 %3에 "
+           "이르렀습니다."_s.arg(table, column, u"2,147,483,647"_s);
+}
+
 int nextIdentifier(const QSqlDatabase& db, const QString& table, const QString& column,
                    int defaultValue)
 {
@@ -62,7 +69,12 @@ int nextIdentifier(const QSqlDatabase& db, const QString& table, const QString& 
     query.exec();
     if (!query.next() || query.isNull(u"MAXID"_s))
         return defaultValue;
-    return query.intValue(u"MAXID"_s) + 1;
+    // Read wide: a value stored by another program may lie beyond int, and
+    // the largest int plus one would wrap to a negative identifier.
+    const qint64 largest = query.value(u"MAXID"_s).toLongLong();
+    if (largest >= qint64(std::numeric_limits<int>::max()))
+        throw DbError(identifiersExhaustedMessage(table, column));
+    return int(largest) + 1;
 }
 
 QString fileNameSafe(QString name)

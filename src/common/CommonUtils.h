@@ -26,7 +26,14 @@ QString fileNameSafe(QString name);
 // a Transaction it holds the identifier lock until that ends, so that a
 // second client cannot be handed the same value; call it from the
 // transaction that stores the row.
+//
+// Identifiers are 32-bit: when the largest stored value is already
+// 2,147,483,647 it throws DbError with identifiersExhaustedMessage, so that
+// the caller's transaction stores nothing.
 int nextIdentifier(const QSqlDatabase& db, const QString& table, const QString& column,
                    int defaultValue);
+
+// "더 이상 새 식별번호를 만들 수 없습니다. ..." naming table.column.
+QString identifiersExhaustedMessage(const QString& table, const QString& column);
 
 } // namespace tavo

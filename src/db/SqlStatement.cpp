@@ -1,5 +1,6 @@
 #include "db/SqlStatement.h"
 
+#include "common/TextLimits.h"
 #include "db/DbError.h"
 
 #include <QStringList>
@@ -202,6 +203,11 @@ double SqlStatement::realValue(const QString& column) const
 QString SqlStatement::textValue(const QString& column) const
 {
     return value(column).toString();
+}
+
+QString SqlStatement::trimmedText(const QString& column) const
+{
+    return boundedText(textValue(column).trimmed(), storedTextLimit(column));
 }
 
 } // namespace tavo

@@ -37,7 +37,8 @@ public:
     int intValue(const QString& column) const;
     double realValue(const QString& column) const;
     QString textValue(const QString& column) const; // as stored, not trimmed
-    QString trimmedText(const QString& column) const { return textValue(column).trimmed(); }
+    // Without surrounding blanks and within the column's storedTextLimit.
+    QString trimmedText(const QString& column) const;
     int numRowsAffected() const { return m_query.numRowsAffected(); }
 
     const QString& text() const { return m_text; }

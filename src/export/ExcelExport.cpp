@@ -1,6 +1,7 @@
 #include "export/ExcelExport.h"
 
 #include "common/CommonUtils.h"
+#include "common/OutputPath.h"
 #include "common/NumberFormat.h"
 #include "common/ProgramFiles.h"
 #include "db/DbError.h"
@@ -817,12 +818,6 @@ private:
     SourceNumbers m_sources;
 };
 
-bool sameFile(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 } // namespace
 
 ExcelExportResult exportEvaluation(const QSqlDatabase& db, int facilityId, int inspTimeId,
@@ -834,8 +829,12 @@ ExcelExportResult exportEvaluation(const QSqlDatabase& db, int facilityId, int i
     try {
         if (options.outputPath.isEmpty())
             throw XlsxError(u"no file to write"_s);
-        if (sameFile(templatePath, options.outputPath))
-            throw XlsxError(u"the workbook would replace its template %1"_s.arg(templatePath));
+        // Refused before the work, so that the user is not kept waiting for it.
+        if (const OutputCheck check = checkOutputPath(options.outputPath, templatePath);
+            !check.ok()) {
+            result.outputRefused = true;
+            throw XlsxError(check.message);
+        }
         std::unique_ptr<XlsxTemplate> opened;
         try {
             opened = std::make_unique<XlsxTemplate>(templatePath);

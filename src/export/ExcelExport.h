@@ -45,6 +45,8 @@ struct ExcelExportResult
     // The template itself was refused (damaged, too large, not a file): the
     // user is shown the reason too, since only they can mend the template.
     bool templateRefused = false;
+    // The output path was refused (checkOutputPath): shown with its reason.
+    bool outputRefused = false;
     // Cells of each sheet of the written workbook, by kind (for measurements).
     std::array<qint64, 6> textCells{};
     std::array<qint64, 6> numberCells{};

@@ -54,7 +54,7 @@ QString exportWorkspaceToExcel(QWidget* parent, const QSqlDatabase& db, int faci
     if (!result.ok()) {
         if (!result.reason.isEmpty())
             qWarning("Excel export: %s", qPrintable(result.reason));
-        Messages::error(result.templateRefused
+        Messages::error(result.templateRefused || result.outputRefused
                             ? excelExportAbortedMessage() + u"\r\n"_s + result.reason
                             : excelExportAbortedMessage());
         return {};

@@ -88,6 +88,61 @@ size_t firstForbiddenByte(std::string_view s)
     return std::string_view::npos;
 }
 
+// The encoding an XML declaration at the start of text names, or "" without one.
+std::string declaredEncoding(std::string_view text)
+{
+    if (startsWith(text, 0, "\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    if (!startsWith(text, 0, "<?xml") || text.size() < 6 ||
+        !std::isspace(static_cast<unsigned char>(text[5])))
+        return {};
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    const size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    size_t i = at + 8;
+    while (i < declaration.size() && std::isspace(static_cast<unsigned char>(declaration[i])))
+        ++i;
+    if (i >= declaration.size() || declaration[i] != '=')
+        return "?";
+    ++i;
+    while (i < declaration.size() && std::isspace(static_cast<unsigned char>(declaration[i])))
+        ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return "?";
+    const char quote = declaration[i];
+    const size_t end = declaration.find(quote, i + 1);
+    if (end == std::string_view::npos)
+        return "?";
+    return std::string(declaration.substr(i + 1, end - i - 1));
+}
+
+bool sameEncodingName(std::string a, std::string_view b)
+{
+    std::transform(a.begin(), a.end(), a.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return a == b;
+}
+
+// The declaration of a part names the encoding its bytes are in (or none, for
+// UTF-8): a part that says UTF-16 and is UTF-8, or names any other encoding,
+// would be read wrongly by every program after this one.
+void checkDeclaredEncoding(const std::string& utf8, std::string_view actual,
+                           const std::string& part)
+{
+    const std::string declared = declaredEncoding(utf8);
+    if (declared.empty())
+        return;
+    const bool agrees =
+        actual == "UTF-8" ? sameEncodingName(declared, "UTF-8")
+                          : sameEncodingName(declared, "UTF-16") ||
+                                sameEncodingName(declared, "UTF-16LE") ||
+                                sameEncodingName(declared, "UTF-16BE");
+    if (!agrees)
+        throw XlsxError(u"%1의 XML 선언은 인코딩을 \"%2\"(으)로 밝히지만 실제로는 %3입니다"_s.arg(
+            fromUtf8(part), fromUtf8(declared), fromUtf8(actual)));
+}
+
 bool hasUtf16Mark(const std::string& text)
 {
     return text.size() >= 2 && ((uchar(text[0]) == 0xFF && uchar(text[1]) == 0xFE) ||
@@ -121,7 +176,7 @@ QByteArray readPackageFile(const QString& path)
     return bytes;
 }
 
-void checkXmlShape(const std::string& text, const std::string& part)
+qint64 checkXmlShape(const std::string& text, const std::string& part)
 {
     const std::string_view s(text);
     int depth = 0;
@@ -137,9 +192,13 @@ void checkXmlShape(const std::string& text, const std::string& part)
             i = skipPast(s, i + 9, "]]>");
         } else if (startsWith(s, i, "<?")) {
             i = skipPast(s, i + 2, "?>");
-        } else if (startsWith(s, i, "<!") || startsWith(s, i, "</")) {
-            if (s[i + 1] == '/')
-                --depth;
+        } else if (startsWith(s, i, "<!")) {
+            // A document type declares entities that expand without bound or
+            // name other files; a spreadsheet program never writes one.
+            throw XlsxError(u"%1에 문서 형식(DOCTYPE) 또는 엔티티 선언이 있습니다"_s.arg(
+                fromUtf8(part)));
+        } else if (startsWith(s, i, "</")) {
+            --depth;
             i = skipPast(s, i + 2, ">");
         } else {
             // A start tag: its end is the first ">" outside an attribute value.
@@ -165,20 +224,36 @@ void checkXmlShape(const std::string& text, const std::string& part)
             i = j + 1;
         }
     }
+    return elements;
+}
+
+namespace {
+
+// A part in UTF-16 is checked in its UTF-8 form; the parser reads either.
+// Empty for a part that is not in UTF-16.
+std::string utf8OfUtf16(const std::string& text)
+{
+    if (!hasUtf16Mark(text))
+        return {};
+    QStringDecoder decode(uchar(text[0]) == 0xFF ? QStringConverter::Utf16LE
+                                                 : QStringConverter::Utf16BE);
+    return QString(decode(QByteArrayView(text.data(), qsizetype(text.size())))).toStdString();
+}
+
+} // namespace
+
+qint64 xmlElementCount(const std::string& text, const std::string& part)
+{
+    const std::string converted = utf8OfUtf16(text);
+    return checkXmlShape(converted.empty() ? text : converted, part);
 }
 
 void loadXmlPart(pugi::xml_document& doc, const std::string& text, const std::string& part,
                  unsigned parseFlags)
 {
-    // A part in UTF-16 is checked in its UTF-8 form; the parser reads either.
-    std::string converted;
-    if (hasUtf16Mark(text)) {
-        QStringDecoder decode(uchar(text[0]) == 0xFF ? QStringConverter::Utf16LE
-                                                     : QStringConverter::Utf16BE);
-        converted = QString(decode(QByteArrayView(text.data(), qsizetype(text.size()))))
-                        .toStdString();
-    }
+    const std::string converted = utf8OfUtf16(text);
     const std::string& checked = converted.empty() ? text : converted;
+    checkDeclaredEncoding(checked, converted.empty() ? "UTF-8" : "UTF-16", part);
     checkXmlShape(checked, part);
     std::string_view body(checked);
     if (startsWith(body, 0, "\xEF\xBB\xBF"))
@@ -218,6 +293,13 @@ void loadXmlPart(pugi::xml_document& doc, const std::string& text, const std::st
     if (elements != 1)
         throw XlsxError(
             u"%1 has %2 root elements instead of one"_s.arg(fromUtf8(part)).arg(elements));
+    // A part is always written back in UTF-8, whatever it was read in: its
+    // declaration says so.
+    const pugi::xml_node first = doc.first_child();
+    if (first.type() == pugi::node_declaration) {
+        if (pugi::xml_attribute encoding = first.attribute("encoding"))
+            encoding.set_value("UTF-8");
+    }
 }
 
 // --- the zip package ---------------------------------------------------------
@@ -373,6 +455,222 @@ void XlsxZipReader::checkUnreadParts(const pugi::xml_document& contentTypes) con
         if (xml) {
             pugi::xml_document doc;
             loadXmlPart(doc, text, name, pugi::parse_default);
+        }
+    }
+}
+
+// --- what the package declares ------------------------------------------------
+
+namespace {
+
+std::string lowered(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::string_view localNameOf(const char* name)
+{
+    const std::string_view n(name);
+    const size_t colon = n.rfind(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// "type/subtype" with optional "; name=value" parameters, as RFC 6838 spells them.
+bool isMediaType(std::string_view type)
+{
+    auto token = [&](size_t& i) {
+        const size_t from = i;
+        while (i < type.size() &&
+               (std::isalnum(static_cast<unsigned char>(type[i])) ||
+                std::string_view("!#$&^_.+-").find(type[i]) != std::string_view::npos))
+            ++i;
+        return i > from;
+    };
+    auto blanks = [&](size_t& i) {
+        while (i < type.size() && (type[i] == ' ' || type[i] == '\t'))
+            ++i;
+    };
+    size_t i = 0;
+    if (!token(i) || i >= type.size() || type[i] != '/')
+        return false;
+    ++i;
+    if (!token(i))
+        return false;
+    for (;;) {
+        blanks(i);
+        if (i == type.size())
+            return true;
+        if (type[i] != ';')
+            return false;
+        ++i;
+        blanks(i);
+        if (!token(i) || i >= type.size() || type[i] != '=')
+            return false;
+        ++i;
+        if (i < type.size() && type[i] == '"') {
+            const size_t close = type.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return false;
+            i = close + 1;
+        } else if (!token(i)) {
+            return false;
+        }
+    }
+}
+
+bool isExternalWorkbookLink(std::string_view type)
+{
+    return endsWith(type, "externalLink+xml") || endsWith(type, "/externalLink") ||
+           endsWith(type, "/externalLinkPath");
+}
+
+QString partText(const std::string& name)
+{
+    return fromUtf8(name);
+}
+
+} // namespace
+
+std::string contentTypeOf(const pugi::xml_document& contentTypes, const std::string& part)
+{
+    const std::string name = "/" + lowered(part);
+    const size_t dot = name.rfind('.');
+    const size_t slash = name.rfind('/');
+    const std::string extension =
+        dot == std::string::npos || dot < slash ? std::string() : name.substr(dot + 1);
+    std::string byExtension;
+    for (pugi::xml_node n = contentTypes.document_element().first_child(); n;
+         n = n.next_sibling()) {
+        const std::string_view local = localNameOf(n.name());
+        if (local == "Override" && lowered(n.attribute("PartName").value()) == name)
+            return n.attribute("ContentType").value();
+        if (local == "Default" && lowered(n.attribute("Extension").value()) == extension)
+            byExtension = n.attribute("ContentType").value();
+    }
+    return byExtension;
+}
+
+void XlsxZipReader::checkContentTypes(const pugi::xml_document& contentTypes) const
+{
+    const QString where = u"[Content_Types].xml"_s;
+    auto refuse = [&where](const QString& cause) {
+        throw XlsxError(u"%1: %2"_s.arg(where, cause));
+    };
+    const pugi::xml_node root = contentTypes.document_element();
+    if (localNameOf(root.name()) != "Types")
+        refuse(u"내용 형식 목록(Types)이 아닙니다"_s);
+
+    std::set<std::string> parts; // "/name", lower case, as overrides name them
+    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* entry = zip_get_name(m_archive, zip_uint64_t(i), 0);
+        if (!entry)
+            throw XlsxError(u"the package directory is damaged at entry %1"_s.arg(i));
+        const std::string name = entry;
+        if (!name.empty() && name.back() != '/')
+            parts.insert("/" + lowered(name));
+    }
+
+    std::set<std::string> extensions, overrides;
+    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element)
+            continue;
+        const std::string_view local = localNameOf(n.name());
+        const std::string type = n.attribute("ContentType").value();
+        if (local == "Default") {
+            const std::string extension = lowered(n.attribute("Extension").value());
+            if (extension.empty() || !extensions.insert(extension).second)
+                refuse(u"확장자 \"%1\"의 기본 내용 형식이 비었거나 두 번 있습니다"_s.arg(
+                    fromUtf8(extension)));
+        } else if (local == "Override") {
+            const std::string part = lowered(n.attribute("PartName").value());
+            if (part.size() < 2 || part.front() != '/' || !overrides.insert(part).second)
+                refuse(u"부분 이름 \"%1\"이(가) 올바르지 않거나 두 번 있습니다"_s.arg(
+                    QString::fromUtf8(n.attribute("PartName").value())));
+            if (!parts.count(part))
+                refuse(u"없는 부분 %1의 내용 형식이 있습니다"_s.arg(
+                    QString::fromUtf8(n.attribute("PartName").value())));
+        } else {
+            refuse(u"알 수 없는 요소 %1이(가) 있습니다"_s.arg(QString::fromUtf8(n.name())));
+        }
+        if (!isMediaType(type))
+            refuse(u"내용 형식 \"%1\"이(가) 올바르지 않습니다"_s.arg(fromUtf8(type)));
+        if (isExternalWorkbookLink(type))
+            refuse(u"다른 통합 문서에 대한 외부 연결이 있습니다"_s);
+    }
+    for (const std::string& part : parts) {
+        if (part == "/[content_types].xml")
+            continue;
+        if (contentTypeOf(contentTypes, part.substr(1)).empty())
+            refuse(u"%1의 내용 형식이 없습니다"_s.arg(fromUtf8(part.substr(1))));
+    }
+}
+
+void XlsxZipReader::checkRelationships() const
+{
+    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* entry = zip_get_name(m_archive, zip_uint64_t(i), 0);
+        if (!entry)
+            throw XlsxError(u"the package directory is damaged at entry %1"_s.arg(i));
+        const std::string name = entry;
+        const std::string key = lowered(name);
+        if (!endsWith(key, ".rels"))
+            continue;
+        // "xl/_rels/workbook.xml.rels" holds the relationships of "xl/workbook.xml";
+        // their relative targets start from "xl/".
+        const size_t rels = key.rfind("_rels/");
+        const std::string folder = rels == std::string::npos ? std::string() : name.substr(0, rels);
+        pugi::xml_document doc;
+        loadXmlPart(doc, readIndex(quint64(i), name), name, pugi::parse_default);
+        for (pugi::xml_node r = doc.document_element().first_child(); r; r = r.next_sibling()) {
+            if (r.type() != pugi::node_element)
+                continue;
+            const std::string_view type = r.attribute("Type").value();
+            const std::string target = r.attribute("Target").value();
+            auto refuse = [&](const QString& cause) {
+                throw XlsxError(u"%1의 관계 %2: %3"_s.arg(
+                    partText(name), QString::fromUtf8(r.attribute("Id").value()), cause));
+            };
+            if (isExternalWorkbookLink(type))
+                refuse(u"다른 통합 문서 %1에 대한 외부 연결입니다"_s.arg(fromUtf8(target)));
+            const std::string lower = lowered(target);
+            if (lowered(r.attribute("TargetMode").value()) == "external") {
+                // A web or mail address is a hyperlink; anything else names a
+                // file outside the package, on this machine or another.
+                if (!lower.starts_with("http://") && !lower.starts_with("https://") &&
+                    !lower.starts_with("mailto:"))
+                    refuse(u"패키지 밖의 파일 %1을(를) 가리킵니다"_s.arg(fromUtf8(target)));
+                continue;
+            }
+            if (lower.find(':') != std::string::npos || lower.starts_with("//") ||
+                lower.find('\\') != std::string::npos)
+                refuse(u"패키지 밖의 %1을(를) 가리킵니다"_s.arg(fromUtf8(target)));
+            // A relative target may climb only as far as the package's root.
+            int depth = 0;
+            if (!target.starts_with('/')) {
+                for (const char c : folder)
+                    depth += c == '/' ? 1 : 0;
+            }
+            size_t start = target.starts_with('/') ? 1 : 0;
+            while (start <= target.size()) {
+                const size_t slash = std::min(target.find('/', start), target.size());
+                const std::string_view segment(target.data() + start, slash - start);
+                if (segment == "..") {
+                    if (--depth < 0)
+                        refuse(u"패키지 밖의 %1을(를) 가리킵니다"_s.arg(fromUtf8(target)));
+                } else if (!segment.empty() && segment != ".") {
+                    ++depth;
+                }
+                start = slash + 1;
+            }
         }
     }
 }

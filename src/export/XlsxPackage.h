@@ -26,6 +26,10 @@ constexpr qint64 MaxParts = 10000;
 constexpr int MaxXmlDepth = 64;
 // Elements of one XML part: each takes about a hundred bytes once parsed.
 constexpr qint64 MaxXmlElements = 2000000;
+// Elements of all worksheets together. The sheets stay in memory while the
+// export fills them, at about a hundred bytes an element besides their text;
+// this keeps an export within about 300 MB on any template accepted.
+constexpr qint64 MaxSheetElements = 3000000;
 } // namespace XlsxLimits
 
 // The bytes of a package file. Only a regular file of at most
@@ -36,17 +40,27 @@ QByteArray readPackageFile(const QString& path);
 
 // Parses an XML part strictly: well-formed UTF-8 or UTF-16 without
 // characters that XML forbids, within XlsxLimits::MaxXmlDepth and
-// MaxXmlElements (checked on the text, before any tree is built), one root
-// element and nothing but blanks, comments and processing instructions
-// around it.
+// MaxXmlElements (checked on the text, before any tree is built), without a
+// document type, one root element and nothing but blanks, comments and
+// processing instructions around it. An XML declaration must name the
+// encoding the part is in; the parsed declaration names UTF-8, the encoding
+// every part is written back in.
 // Throws XlsxError naming the part.
 void loadXmlPart(pugi::xml_document& doc, const std::string& text, const std::string& part,
                  unsigned parseFlags);
 
 // Throws XlsxError when the XML text nests its elements deeper than
-// XlsxLimits::MaxXmlDepth or holds more than MaxXmlElements; reads the text
-// alone, so that no tree is built or walked for such a part.
-void checkXmlShape(const std::string& text, const std::string& part);
+// XlsxLimits::MaxXmlDepth, holds more than MaxXmlElements or holds a document
+// type or entity declaration; reads the text alone, so that no tree is built
+// or walked for such a part. Returns the number of elements.
+qint64 checkXmlShape(const std::string& text, const std::string& part);
+
+// The elements of an XML part (UTF-8 or UTF-16), checked as checkXmlShape does.
+qint64 xmlElementCount(const std::string& text, const std::string& part);
+
+// The content type "[Content_Types].xml" (parsed) gives the part, by its
+// name or else by its extension; empty when it gives none.
+std::string contentTypeOf(const pugi::xml_document& contentTypes, const std::string& part);
 
 // Reads the parts of a package held in memory (the bytes must outlive it).
 // Every part is inflated in full, so that libzip checks its CRC, and never
@@ -70,6 +84,17 @@ public:
     // package with any damaged part is refused when it is opened, not
     // copied into a new workbook. Throws XlsxError.
     void checkUnreadParts(const pugi::xml_document& contentTypes) const;
+
+    // Throws XlsxError unless contentTypes (parsed) is what a spreadsheet
+    // program writes: well-formed media types, each extension and part named
+    // once, every override naming a part of the package, every part with a
+    // content type, and no external workbook link.
+    void checkContentTypes(const pugi::xml_document& contentTypes) const;
+
+    // Throws XlsxError when a relationship of any part leads out of the
+    // package: to a linked workbook, to a file (an external target that is
+    // not a web or mail address), or to a part above the package's root.
+    void checkRelationships() const;
 
 private:
     std::string readIndex(quint64 index, const std::string& name) const;

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QScopeGuard>
 #include <cstdio>
 #include <cstring>
@@ -108,16 +109,34 @@ bool parseDefinedName(std::string_view text, std::vector<DefinedNamePart>& parts
     return !parts.empty();
 }
 
+constexpr std::string_view WorkbookType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr std::string_view WorksheetType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+
 } // namespace
 
 
 // --- opening and saving -----------------------------------------------------
 
-XlsxTemplate::XlsxTemplate(const QString& path) : p(std::make_unique<Package>())
+XlsxTemplate::XlsxTemplate(const QString& path) : p(std::make_unique<Package>()), m_path(path)
 {
-    p->bytes = readPackageFile(path);
+    // Every refusal names the template: only its owner can mend it.
+    try {
+        open();
+    } catch (const XlsxError& e) {
+        throw XlsxError(u"엑셀 템플릿 %1을(를) 사용할 수 없습니다: %2"_s.arg(
+            QDir::toNativeSeparators(path), e.text()));
+    }
+}
+
+void XlsxTemplate::open()
+{
+    p->bytes = readPackageFile(m_path);
     const XlsxZipReader zip(p->bytes);
     loadXml(p->contentTypes, zip.read(p->contentTypesPart), p->contentTypesPart);
+    zip.checkContentTypes(p->contentTypes);
+    zip.checkRelationships();
 
     pugi::xml_document rootRels;
     loadXml(rootRels, zip.read("_rels/.rels"), "_rels/.rels");
@@ -127,6 +146,9 @@ XlsxTemplate::XlsxTemplate(const QString& path) : p(std::make_unique<Package>())
     }
     if (p->workbookPart.empty())
         throw XlsxError(u"the package holds no workbook"_s);
+    if (contentTypeOf(p->contentTypes, p->workbookPart) != WorkbookType)
+        throw XlsxError(u"%1의 내용 형식이 통합 문서(.xlsx)의 것이 아닙니다"_s.arg(
+            fromUtf8(p->workbookPart)));
     loadXml(p->workbook, zip.read(p->workbookPart), p->workbookPart);
     p->workbookRelsPart = relsPartOf(p->workbookPart);
     loadXml(p->workbookRels, zip.read(p->workbookRelsPart), p->workbookRelsPart);
@@ -139,6 +161,7 @@ XlsxTemplate::XlsxTemplate(const QString& path) : p(std::make_unique<Package>())
 
     const pugi::xml_node workbook = p->workbook.document_element();
     const pugi::xml_node sheets = childNamed(workbook, "sheets");
+    qint64 sheetElements = 0;
     for (pugi::xml_node s = sheets.first_child(); s; s = s.next_sibling()) {
         if (!isNamed(s, "sheet"))
             continue;
@@ -154,11 +177,21 @@ XlsxTemplate::XlsxTemplate(const QString& path) : p(std::make_unique<Package>())
             throw XlsxError(u"the sheet \"%1\" has no part"_s.arg(fromUtf8(entry.name)));
         entry.part = resolveTarget(p->workbookPart, rel.attribute("Target").value());
         if (typeEndsWith(rel, "/worksheet")) {
+            if (contentTypeOf(p->contentTypes, entry.part) != WorksheetType)
+                throw XlsxError(u"%1의 내용 형식이 워크시트의 것이 아닙니다"_s.arg(
+                    fromUtf8(entry.part)));
+            const std::string text = zip.read(entry.part);
+            // Counted before the sheet is parsed, so that the sheets held
+            // together never pass the bound.
+            sheetElements += xmlElementCount(text, entry.part);
+            if (sheetElements > XlsxLimits::MaxSheetElements)
+                throw XlsxError(u"워크시트의 요소가 모두 합쳐 %1개를 넘습니다(%2에서)"_s.arg(
+                    XlsxLimits::MaxSheetElements).arg(fromUtf8(entry.part)));
             auto data = std::make_unique<XlsxSheet::Data>();
             data->package = p.get();
             data->name = entry.name;
             data->part = entry.part;
-            data->parse(zip.read(entry.part));
+            data->parse(text);
             entry.sheet.reset(new XlsxSheet(std::move(data)));
         }
         p->sheets.push_back(std::move(entry));
@@ -403,7 +436,7 @@ void XlsxTemplate::save(const QString& path) const
                 return false;
             }
         },
-        &error);
+        &error, m_path);
     if (!saved)
         throw XlsxError(failure.isEmpty() ? error : failure);
 }

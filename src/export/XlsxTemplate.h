@@ -147,17 +147,22 @@ public:
     XlsxSheet& sheet(int position);
 
     // The new package as bytes, or written to path through a temporary file
-    // in the same folder that replaces path only when complete. Throws XlsxError.
+    // in the same folder that replaces path only when complete. Throws
+    // XlsxError, also when path is the template itself or anything else that
+    // is not an output's to replace (checkOutputPath).
     QByteArray toBytes() const;
     void save(const QString& path) const;
 
     struct Package;
 
 private:
+    // Reads and checks the template file m_path.
+    void open();
     // Writes the new package to out, which is empty and seekable.
     void write(QIODevice& out) const;
 
     std::unique_ptr<Package> p;
+    QString m_path; // the template file
 };
 
 } // namespace tavo

@@ -3,6 +3,7 @@
 #include "common/FacilityTreeWidget.h"
 #include "common/GridWidget.h"
 #include "common/Messages.h"
+#include "common/TextLimits.h"
 #include "db/DbError.h"
 #include "facility/FacilityStore.h"
 
@@ -166,6 +167,7 @@ QWidget* TDamInfoNewForm::buildBasicPage()
     auto line = [page](const QString& name) {
         auto* edit = new QLineEdit(page);
         edit->setObjectName(name);
+        edit->setMaxLength(tavo::TextLimits::Name);
         return edit;
     };
     m_damName = line(u"edtDamName"_s);
@@ -230,6 +232,7 @@ QWidget* TDamInfoNewForm::buildMemberPage()
 
     m_sectionName = new QLineEdit(page);
     m_sectionName->setObjectName(u"edtSectionName"_s);
+    m_sectionName->setMaxLength(tavo::TextLimits::Name);
     auto* nameLabel = fieldLabel(u"부 재 이 름"_s, m_sectionName, page);
     m_manual = new QCheckBox(u"수동입력"_s, page);
     m_manual->setObjectName(u"chkManual"_s);

@@ -1,5 +1,7 @@
 #include "facility/PropertyListWidget.h"
 
+#include "common/TextLimits.h"
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -46,6 +48,8 @@ public:
         }
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         editor->setObjectName(u"propertyTextEditor"_s);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(tavo::TextLimits::Name);
         return editor;
     }
 
@@ -64,7 +68,8 @@ public:
                       const QModelIndex& index) const override
     {
         if (auto* text = qobject_cast<QPlainTextEdit*>(editor)) {
-            model->setData(index, text->toPlainText());
+            // A text box has no length limit of its own: what is kept is cut.
+            model->setData(index, text->toPlainText().left(tavo::TextLimits::Description));
         } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             // With a mask whose blank is itself a digit, text() would drop the
             // typed zeros; what the line shows is the value.

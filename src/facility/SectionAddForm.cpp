@@ -1,6 +1,7 @@
 #include "facility/SectionAddForm.h"
 
 #include "common/Messages.h"
+#include "common/TextLimits.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -21,6 +22,7 @@ TSectionAddForm::TSectionAddForm(Mode mode, int level, QWidget* parent)
     auto* label = new QLabel(u"부    재   명 : "_s, this);
     m_name = new QLineEdit(this);
     m_name->setObjectName(u"edtSectionName"_s);
+    m_name->setMaxLength(tavo::TextLimits::Name);
     label->setBuddy(m_name);
     m_manual = new QCheckBox(u"수동입력"_s, this);
     m_manual->setObjectName(u"chkManual"_s);

@@ -1,6 +1,7 @@
 #include "reference/DefectTypeNewForm.h"
 
 #include "common/Messages.h"
+#include "common/TextLimits.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,8 +23,10 @@ TDefectTypeNewForm::TDefectTypeNewForm(const QSqlDatabase& db, Mode mode, int de
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(u"edtDefectTypeName"_s);
+    m_name->setMaxLength(tavo::TextLimits::Name);
     m_unit = new QLineEdit(this);
     m_unit->setObjectName(u"edtDefectTypeUnit"_s);
+    m_unit->setMaxLength(tavo::TextLimits::Name);
     m_evalType = new QComboBox(this);
     m_evalType->setObjectName(u"cbEvalType"_s);
     m_evalType->addItems(tavo::defectEvalTypes());

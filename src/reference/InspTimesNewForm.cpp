@@ -1,6 +1,7 @@
 #include "reference/InspTimesNewForm.h"
 
 #include "common/Messages.h"
+#include "common/TextLimits.h"
 #include "db/DbError.h"
 
 #include <QDateTimeEdit>
@@ -24,8 +25,10 @@ TInspectionTimesNewForm::TInspectionTimesNewForm(const QSqlDatabase& db, int fac
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(u"edtInspTimeName"_s);
+    m_name->setMaxLength(tavo::TextLimits::Name);
     m_type = new QLineEdit(this);
     m_type->setObjectName(u"edtInspTypeName"_s);
+    m_type->setMaxLength(tavo::TextLimits::Name);
     auto picker = [this](const QString& name) {
         auto* edit = new QDateTimeEdit(tavo::initialInspectionDate(), this);
         edit->setObjectName(name);

@@ -2,6 +2,7 @@
 
 #include "common/CancellableProgressUi.h"
 #include "common/Messages.h"
+#include "common/OutputPath.h"
 #include "reports/EvaluationBook.h"
 
 #include <QDir>
@@ -32,6 +33,10 @@ QString printEvaluationBook(QWidget* parent, const QSqlDatabase& db, int facilit
         return {};
     if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
         path += u".pdf"_s;
+    if (const OutputCheck check = checkOutputPath(path); !check.ok()) {
+        Messages::error(check.message);
+        return {};
+    }
 
     CancellableProgress progress(parent, u"평가보고서 출력"_s, u"평가보고서를 만들고 있습니다..."_s);
 

@@ -2,6 +2,7 @@
 
 #include "common/GridWidget.h"
 #include "common/Messages.h"
+#include "common/OutputPath.h"
 #include "db/DbError.h"
 #include "evaluation/EvalManageForm.h"
 #include "evaluation/Step1PageWidget.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QAction>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -121,6 +123,17 @@ void showPrintPreview(const std::vector<Report*>& reports, QWidget* parent)
     preview.setWindowTitle(u"인쇄 미리보기"_s);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&reports](QPrinter* target) {
+                         // A file named in the print dialog that is not the
+                         // output's to replace is refused with its reason.
+                         if (target->outputFormat() == QPrinter::PdfFormat &&
+                             !target->outputFileName().isEmpty() && target->paintEngine() &&
+                             target->paintEngine()->type() == QPaintEngine::Pdf) {
+                             const OutputCheck check = checkOutputPath(target->outputFileName());
+                             if (!check.ok()) {
+                                 Messages::error(check.message);
+                                 return;
+                             }
+                         }
                          QString error;
                          if (!printReports(reports, *target, &error) && !error.isEmpty()) {
                              qWarning("%s", qPrintable(error));

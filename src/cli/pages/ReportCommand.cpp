@@ -51,6 +51,8 @@ int runReport(const CliOptions& options)
     TMdbDataModule module;
     if (const int refused = openInspection(options, module, args.facility, args.insp))
         return refused;
+    if (const int refused = refuseOutput(args.out))
+        return refused;
     const QSqlDatabase db = module.sharedConnection();
     try {
         // The page is loaded as the workspace shows the node, then printed.
