@@ -17,19 +17,24 @@ namespace tavo {
 // well under a megabyte; these limits keep a damaged or hostile file from
 // taking the memory or the time of the machine.
 namespace XlsxLimits {
-constexpr qint64 MaxFileSize = 100LL * 1024 * 1024;  // the package file
+// The package file, held in memory while the workbook is made: compressed,
+// it is never larger than its parts.
+constexpr qint64 MaxFileSize = 48LL * 1024 * 1024;
 constexpr qint64 MaxPartSize = 100LL * 1024 * 1024;  // one part, inflated
-constexpr qint64 MaxTotalSize = 256LL * 1024 * 1024; // all parts, inflated
+// All parts, inflated. The template is held whole and its sheets several
+// times over while they are parsed and filled (about four bytes for each byte
+// of sheet text), so this and MaxSheetElements keep an export within about
+// 300 MB on any template accepted.
+constexpr qint64 MaxTotalSize = 48LL * 1024 * 1024;
 constexpr qint64 MaxParts = 10000;
 // Element nesting of an XML part. The deepest parts of a workbook (drawings,
 // charts, extension lists) stay below 30 levels.
 constexpr int MaxXmlDepth = 64;
 // Elements of one XML part: each takes about a hundred bytes once parsed.
 constexpr qint64 MaxXmlElements = 2000000;
-// Elements of all worksheets together. The sheets stay in memory while the
-// export fills them, at about a hundred bytes an element besides their text;
-// this keeps an export within about 300 MB on any template accepted.
-constexpr qint64 MaxSheetElements = 3000000;
+// Elements of all worksheets together: the sheets stay in memory while the
+// export fills them, at about a hundred bytes an element.
+constexpr qint64 MaxSheetElements = 2000000;
 } // namespace XlsxLimits
 
 // The bytes of a package file. Only a regular file of at most
