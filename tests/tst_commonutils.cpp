@@ -1,4 +1,5 @@
 #include "common/CommonUtils.h"
+#include "common/TextLimits.h"
 
 #include <QTest>
 
@@ -75,6 +76,44 @@ private slots:
         // Small ranges are covered completely, so the upper bound n - 1 is reachable.
         if (n <= 11)
             QCOMPARE(seen.size(), n);
+    }
+
+    void boundedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("bounded");
+        QTest::newRow("shorter") << u"소양강댐"_s << 5 << u"소양강댐"_s;
+        QTest::newRow("at the limit") << u"소양강댐"_s << 4 << u"소양강댐"_s;
+        QTest::newRow("one over") << u"소양강댐a"_s << 4 << u"소양강…"_s;
+        QTest::newRow("a million characters")
+            << QString(1000000, u'가') << tavo::TextLimits::Name
+            << QString(tavo::TextLimits::Name - 1, u'가') + u'…';
+        QTest::newRow("a character of two units at the cut")
+            << u"ab😀cd"_s << 4 << u"ab…"_s;
+    }
+    void boundedText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(QString, bounded);
+        QCOMPARE(tavo::boundedText(text, limit), bounded);
+    }
+
+    void storedTextLimit_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("a name") << u"FCLT_NAME"_s << tavo::TextLimits::Name;
+        QTest::newRow("a name read in lower case") << u"indv_section_name"_s << tavo::TextLimits::Name;
+        QTest::newRow("a description") << u"DEFECT_DESC"_s << tavo::TextLimits::Description;
+        QTest::newRow("a remark") << u"REMARK"_s << tavo::TextLimits::Description;
+    }
+    void storedTextLimit()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, limit);
+        QCOMPARE(tavo::storedTextLimit(column), limit);
     }
 };
 

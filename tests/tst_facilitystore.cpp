@@ -322,6 +322,19 @@ private slots:
         compareDumps(dumpAll(db()), before);
     }
 
+    // A name written by another program is read within the name limit, so
+    // that no list or page has to lay out a million characters.
+    void longStoredNamesAreReadBounded()
+    {
+        SqlStatement(db(), u"INSERT INTO FCLT_INFO (FCLT_ID, FCLT_NAME, FCLT_TYPE_NAME, REG_DATE) "
+                           "VALUES (5, :NAME, '댐', '20240102030405')"_s)
+            .bind(u":NAME"_s, QString(1000000, u'가'))
+            .exec();
+        const auto list = tavo::loadFacilityList(db());
+        QCOMPARE(list.size(), size_t(1));
+        QCOMPARE(list.front().name, QString(99, u'가') + u'…');
+    }
+
     void facilityListInRegistrationOrder()
     {
         QVERIFY(tavo::loadFacilityList(db()).empty());
