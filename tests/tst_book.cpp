@@ -278,6 +278,21 @@ private slots:
         book->trigger(); // the save dialog cancelled
         QCOMPARE(QFileInfo(suggested).fileName(), u"가람댐_2025년 정기점검_평가보고서.pdf"_s);
         QVERIFY(messages.shown().isEmpty());
+        // A name that leads to the open database is refused by name, and the
+        // database stays as it was.
+        answer = m_dir.filePath(u"linked.pdf"_s);
+        QVERIFY(QFile::link(m_scratch->sqlitePath(), answer));
+        QFile database(m_scratch->sqlitePath());
+        QVERIFY(database.open(QIODevice::ReadOnly));
+        const QByteArray before = database.readAll();
+        database.close();
+        book->trigger();
+        QVERIFY2(messages.lastText().contains(u"사용 중인 데이터베이스"_s) &&
+                     messages.lastText().contains(answer),
+                 qPrintable(messages.lastText()));
+        QVERIFY(database.open(QIODevice::ReadOnly));
+        QCOMPARE(database.readAll(), before);
+        database.close();
         answer = newPath();
         book->trigger();
         QVERIFY(QFileInfo::exists(answer));
