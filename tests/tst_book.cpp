@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 #include "common/Fonts.h"
 #include "db/SqlStatement.h"
+#include "evaluation/Step1Table.h"
 #include "reference/DemoDam.h"
 #include "reference/InspTimes.h"
 #include "reports/EvaluationBook.h"
@@ -189,6 +190,34 @@ private slots:
         QVERIFY(pages.last().contains(u"1단계 평가표"_s) || pages.last().contains(u"개별부재"_s));
     }
 
+    // The contents say "자료 없음" of a step-1 table only when its member lists
+    // no defect; a member whose only defects are carried over from 2025 (and
+    // counted by its step-2 items) prints them, each marked.
+    void carriedOverDefectsArePrinted()
+    {
+        const QString path = newPath();
+        const BookResult result = write(path, m_insp);
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        const QStringList pages = test::pdfPages(path);
+        int carriedOnly = 0;
+        for (const BookEntry& entry : result.entries) {
+            if (entry.step != 1)
+                continue;
+            const auto list = loadDefectList(db(), entry.node.id, m_insp);
+            QVERIFY2((entry.pages > 0) == !list.empty(), qPrintable(entry.tableNo));
+            if (list.empty() || std::any_of(list.begin(), list.end(), [this](const DefectRow& d) {
+                    return d.inspTimeId == m_insp;
+                }))
+                continue;
+            ++carriedOnly;
+            const QString page = pages[entry.firstPage - 1].simplified();
+            // The mark may wrap in its cell, the other cells' texts between its lines.
+            static const QRegularExpression mark(u"\\(이월: [^()]*2025년 [^()]*정기점검\\)"_s);
+            QVERIFY2(page.count(mark) == qsizetype(list.size()), qPrintable(page));
+        }
+        QVERIFY(carriedOnly > 0);
+    }
+
     void refusalsLeaveNoFile_data()
     {
         QTest::addColumn<int>("which");
@@ -210,6 +239,8 @@ private slots:
             old.write("old book");
         }
         int calls = 0;
+        if (which == 0) // nothing carried over from earlier inspection times either
+            SqlStatement(db(), u"UPDATE DEFECT_LIST SET FIXED_COMPLETE = 'Y'"_s).exec();
         const BookResult result =
             which == 0   ? write(path, m_emptyInsp)
             : which == 1 ? write(path, 9999)
@@ -241,6 +272,7 @@ private slots:
         QVERIFY(pages > 2);
         QCOMPARE(result.out.trimmed(), u"%1 (%2 pages)"_s.arg(path).arg(pages));
 
+        SqlStatement(db(), u"UPDATE DEFECT_LIST SET FIXED_COMPLETE = 'Y'"_s).exec();
         result = test::runCli(common + QStringList{u"--insp"_s, QString::number(m_emptyInsp)});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.err.trimmed(), u"출력할 목록이 없습니다."_s);

@@ -813,7 +813,8 @@ private slots:
                               u"-1|수동 복합시설|B|3.5|1|10|10|35|종합 의견|1|1"_s,
                               u"%1|본댐|N|0|2|30|60|0|종합 의견|1|2"_s.arg(m_dam.cfB)}));
 
-        // A later step-5 save changes only grade and index of its own row.
+        // A later step-5 save changes grade and index of its own row, and its
+        // Ec x A x W follows with the A and W set here.
         five = tavo::loadStep5(db(), m_dam.cfA, 0);
         five.rows[0].ec = 3.0;
         tavo::applyStep5RowValues(five.rows[0]);
@@ -821,7 +822,7 @@ private slots:
         tavo::saveStep5(db(), m_dam.facility, complexFacility(m_dam.cfA, u"본댐"_s, 0), 0, five,
                         again.value, again.grade);
         QCOMPARE(fetch(select, columns, facility),
-                 (QStringList{u"%1|본댐|C|3|1|70|70|280|종합 의견|0|0"_s.arg(m_dam.cfA),
+                 (QStringList{u"%1|본댐|C|3|1|70|70|210|종합 의견|0|0"_s.arg(m_dam.cfA),
                               u"-1|수동 복합시설|B|3.5|1|10|10|35|종합 의견|1|1"_s,
                               u"%1|본댐|N|0|2|30|60|0|종합 의견|1|2"_s.arg(m_dam.cfB)}));
 

@@ -1,7 +1,15 @@
 #include "common/FacilityTreeWidget.h"
 #include "common/Fonts.h"
 #include "db/SqlStatement.h"
+#include "evaluation/ConditionHistory.h"
+#include "evaluation/DecidingRow.h"
 #include "evaluation/EvalManageForm.h"
+#include "evaluation/Step1Table.h"
+#include "evaluation/Step3Table.h"
+#include "evaluation/Step4Table.h"
+#include "evaluation/Step5Table.h"
+#include "evaluation/Step6Table.h"
+#include "evaluation/Workspace.h"
 #include "reports/PrintPreviewUi.h"
 #include "reports/ReportDispatch.h"
 #include "support/Fixtures.h"
@@ -256,7 +264,7 @@ class TestReports : public QObject
                         {u"부위(망번호) / 개별부재 복합부재 / 개별시설물 표번호"_s,
                          u"조 사 결 과 표"_s,
                          u"번호 손상(결함)종류 손상(결함)내용 단 위 크 기 평가등급"_s,
-                         u"조사일자 : 조사자 :"_s},
+                         u"조사일자 :"_s, u"조사자 :"_s},
                         {}};
             return {u"개별부재 상태평가표"_s,
                     {u"개별부재명"_s, u"1단계 표번호"_s, u"평가항목 평가유형 평가등급"_s,
@@ -462,9 +470,10 @@ private slots:
         QFETCH(int, level);
         QFETCH(int, tab);
         QFETCH(QString, sums);
-        // The page shows rows that the database does not hold for this time.
+        // The page shows rows that the database does not hold for this time,
+        // which comes before every stored one, so nothing is carried over.
         tavo::ReportRequest request = pageRequest(level, tab);
-        request.inspTimeId = 9999;
+        request.inspTimeId = -1;
         const tavo::PreparedReports prepared = tavo::prepareReports(db(), request);
         const QStringList pages = print(prepared.list());
         QCOMPARE(pages.size(), level == Level::IndividualFacility ? 2 : 1);
@@ -1027,6 +1036,145 @@ private slots:
         const QString all = print(Level::IndividualMember, 1).join(u'\n');
         QVERIFY2(all.contains(u"균열 일반손상 c 0.3 1.2 3.6"_s), qPrintable(all));
         QVERIFY2(!all.contains(u"99999"_s) && !all.contains(u"00000"_s), qPrintable(all));
+    }
+
+    // A later save reaches the rows computed from what it changed: the step-4
+    // save of 콘크리트댐 (Ec 3.9 -> 3.00) and the step-5 save of 본댐 (the
+    // hand-entered 수동시설1, Ec 3.9 -> 2.0) after step 6 gave 본댐 A 1.1 and
+    // W 70. The page and the print show the products of the new values.
+    void laterSavesReachTheUpperRows()
+    {
+        tavo::Step6Table six = tavo::loadStep6(db(), m_f.facilityId, m_insp);
+        QCOMPARE(six.rows.at(0).name, u"본댐"_s);
+        six.rows[0].a = 1.1;
+        six.rows[0].w = 70;
+        tavo::applyStep6RowValues(six.rows[0]);
+        tavo::saveStep6(db(), m_f.facilityId, m_insp, six);
+
+        // Step 5: 390 + 2.0 x 1 x 100 = 590 over 200 gives E5 2.95 (C); 본댐 in
+        // step 6: 2.95 x 1.1 x 70 = 227.15.
+        const DamElementData complexFacility = node(Level::ComplexFacility);
+        tavo::Step5Table five = tavo::loadStep5(db(), complexFacility.id, m_insp);
+        QCOMPARE(five.rows.at(1).name, u"수동시설1"_s);
+        five.rows[1].ec = 2.0;
+        tavo::applyStep5RowValues(five.rows[1]);
+        tavo::WeightedMeanResult e5 = tavo::computeStep5Result(five.rows);
+        QCOMPARE(e5.value, u"    2.95  "_s);
+        tavo::saveStep5(db(), m_f.facilityId, complexFacility, m_insp, five, e5.value, e5.grade);
+        tavo::Step6Row stored = tavo::loadStep6(db(), m_f.facilityId, m_insp).rows.at(0);
+        QCOMPARE(stored.ec, 2.95);
+        QCOMPARE(stored.eaw, 2.95 * 1.1 * 70);
+        QCOMPARE(stored.aw, 1.1 * 70);
+        // (227.15 + 390 + 390) / (77 + 200) = 3.6359...
+        QCOMPARE(tavo::computeStep6Result(tavo::loadStep6(db(), m_f.facilityId, m_insp).rows).value,
+                 u"    3.64  "_s);
+        QString all = print(Level::Facility).join(u'\n');
+        QVERIFY2(all.contains(u"본댐 C 2.95 1.1 70 77 227.15"_s), qPrintable(all));
+        QVERIFY2(all.contains(u"= 1007.15 / 277 3.64"_s), qPrintable(all));
+
+        // Step 4: 콘크리트댐's step-5 row 3 x 1 x 100 = 300, E5 (300 + 200) /
+        // 200 = 2.50 (C), 본댐 2.5 x 1.1 x 70 = 192.5.
+        const DamElementData individualFacility = node(Level::IndividualFacility);
+        std::vector<TCmxpSctnEvalResult> records;
+        const tavo::Step4Table four =
+            tavo::loadStep4(db(), individualFacility.id, m_insp, records);
+        tavo::saveStep4(db(), individualFacility.id, individualFacility.name, m_insp, four,
+                        u"    3.00"_s, u"C 등급  "_s);
+        all = print(Level::ComplexFacility).join(u'\n');
+        QVERIFY2(all.contains(u"콘크리트댐 C 3 1 100 100 300"_s), qPrintable(all));
+        QVERIFY2(all.contains(u"합계 (SUM) 200 200 500"_s), qPrintable(all));
+        stored = tavo::loadStep6(db(), m_f.facilityId, m_insp).rows.at(0);
+        QCOMPARE(stored.grade, u"C"_s);
+        QCOMPARE(stored.ec, 2.5);
+        QCOMPARE(stored.eaw, 2.5 * 1.1 * 70);
+        all = print(Level::Facility).join(u'\n');
+        QVERIFY2(all.contains(u"본댐 C 2.5 1.1 70 77 192.5"_s), qPrintable(all));
+        // The condition history reads the same dam index.
+        const auto history = tavo::loadConditionHistory(db(), m_f.facilityId, Level::Facility,
+                                                        m_f.facilityId);
+        const auto point = std::find_if(history.begin(), history.end(),
+                                        [this](const auto& p) { return p.inspTimeId == m_insp; });
+        QVERIFY(point != history.end());
+        QCOMPARE(point->index, (192.5 + 390 + 390) / (77.0 + 200));
+    }
+
+    // Members 1, 2, 10, 11 and 20, stored in another order, with equal A x W:
+    // the print lists them as the page does, by identifier, and marks the
+    // row the page shows in bold.
+    void stepThreePrintsInThePagesOrder()
+    {
+        const int complexMember = node(Level::ComplexMember).id;
+        exec(u"DELETE FROM DAM_EVAL_INDV_SECTION"_s);
+        for (const int n : {20, 2, 11, 1, 10}) {
+            exec(
+                u"INSERT INTO DAM_INDV_SECTION (INDV_SECTION_ID, FCLT_ID, CMPX_SECTION_ID, INDV_SECTION_NAME, INDV_SECTION_INDEX, DRAWING_FILE) VALUES (:ID, :F, :S, :N, 0, '')"_s,
+                {{u":ID"_s, 1000 + n},
+                 {u":F"_s, m_f.facilityId},
+                 {u":S"_s, complexMember},
+                 {u":N"_s, u"블록 %1"_s.arg(n)}});
+            exec(
+                u"INSERT INTO DAM_EVAL_INDV_SECTION (INDV_SECTION_ID, INSP_TIME_ID, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, PRIORITY, EVAL_CAL_VALUE, EVAL_CAL_VALUE2, TABLE_NO, REMARK) VALUES (:ID, :T, 'B', 4.0, 2.0, 10.0, 20.0, 80.0, :NO, '')"_s,
+                {{u":ID"_s, 1000 + n},
+                 {u":T"_s, m_insp},
+                 {u":NO"_s, u"2-블록 %1-%2"_s.arg(n).arg(1000 + n)}});
+        }
+        std::vector<TIndvSctnEvalResult> records;
+        const tavo::Step3Table page = tavo::loadStep3(db(), complexMember, m_insp, records);
+        QStringList pageOrder;
+        for (const tavo::Step3Row& row : page.rows)
+            pageOrder << row.name;
+        QCOMPARE(pageOrder,
+                 (QStringList{u"블록 1"_s, u"블록 2"_s, u"블록 10"_s, u"블록 11"_s, u"블록 20"_s}));
+        const int bold = tavo::decidingRow(page.rows);
+        QVERIFY(bold >= 0);
+
+        const QStringList lines = linesOf(print(Level::ComplexMember));
+        QStringList printed;
+        QString marked;
+        const QRegularExpression row(u"^(▶ )?(블록 \\d+) B 4 2 10 20 80$"_s);
+        for (const QString& line : lines) {
+            const auto m = row.match(line);
+            if (!m.hasMatch())
+                continue;
+            printed << m.captured(2);
+            if (!m.captured(1).isEmpty())
+                marked = m.captured(2);
+        }
+        QCOMPARE(printed, pageOrder);
+        QCOMPARE(marked, page.rows[size_t(bold)].name);
+        // The source list names the tables in the same order.
+        const QString sources = tavo::sourceTableNumbers(db(), Level::ComplexMember,
+                                                         complexMember, m_insp);
+        QCOMPARE(sources, u"2-블록 1-1001 / 2-블록 2-1002 / 2-블록 10-1010 / 2-블록 11-1011 / "
+                          "2-블록 20-1020"_s);
+    }
+
+    // In the second inspection time each member lists its own defect and the
+    // unrepaired one of the first below it, marked with where it was found;
+    // "조사일자" shows the inspection time's dates.
+    void stepOneListsCarriedOverDefects()
+    {
+        m_insp = m_f.inspectionTimes.at(1);
+        exec(u"UPDATE INSP_TIMES SET INSP_START_DATE = '20090401090000', "
+             "INSP_END_DATE = '20090430180000' WHERE INSP_TIME_ID = :T"_s,
+             {{u":T"_s, m_insp}});
+        exec(u"UPDATE DEFECT_LIST SET DEFECT_DESC = '새 균열' WHERE INSP_TIME_ID = :T"_s,
+             {{u":T"_s, m_insp}});
+        const QStringList pages = print(Level::IndividualMember, 0);
+        QCOMPARE(pages.size(), 1);
+        const QString all = pages.first();
+        // Its own "새 균열", then 수평 균열 of the sample and 사선 균열 of init().
+        const qsizetype own = all.indexOf(u"1 균열 새 균열 m 0.3 x 1.5 c"_s);
+        const qsizetype first = all.indexOf(u"2 균열 수평 균열 (이월: 1차 정밀점검) m 0.3 x 1.5 c"_s);
+        const qsizetype second = all.indexOf(u"3 균열 사선 균열 (이월: 1차 정밀점검) m 2.5 x 0.3 d"_s);
+        QVERIFY2(own >= 0 && first > own && second > first, qPrintable(all));
+        QVERIFY2(all.contains(u"조사일자 : 2009.04.01 ~ 2009.04.30 조사자 :"_s), qPrintable(all));
+        // The page lists the same defects in the same order.
+        const auto list = tavo::loadDefectList(db(), node(Level::IndividualMember).id, m_insp);
+        QStringList listed;
+        for (const tavo::DefectRow& row : list)
+            listed << row.description;
+        QCOMPARE(listed, (QStringList{u"새 균열"_s, u"수평 균열"_s, u"사선 균열"_s}));
     }
 
     void commandLineWritesTheSamePages_data()

@@ -44,7 +44,7 @@ struct Reader
     void complexFacilities(int rootRow)
     {
         const auto nodes = read(
-            u"SELECT * FROM DAM_CMPX_FCLT WHERE FCLT_ID=:FCLT_ID "_s,
+            u"SELECT * FROM DAM_CMPX_FCLT WHERE FCLT_ID=:FCLT_ID  ORDER BY CMPX_FCLT_ID "_s,
             [&](SqlStatement& q) { q.bind(u":FCLT_ID"_s, facilityId); },
             [&](SqlStatement& q) {
                 DamElementData d;
@@ -63,7 +63,7 @@ struct Reader
     void individualFacilities(int parentRow, int complexId)
     {
         const auto nodes = read(
-            u"SELECT * FROM DAM_INDV_FCLT WHERE\tFCLT_ID=:FCLT_ID \tAND CMPX_FCLT_ID=:CMPX_FCLT_ID  AND MANUAL_FLAG = 0 "_s,
+            u"SELECT * FROM DAM_INDV_FCLT WHERE\tFCLT_ID=:FCLT_ID \tAND CMPX_FCLT_ID=:CMPX_FCLT_ID  AND MANUAL_FLAG = 0  ORDER BY INDV_FCLT_ID "_s,
             [&](SqlStatement& q) {
                 q.bind(u":FCLT_ID"_s, facilityId).bind(u":CMPX_FCLT_ID"_s, complexId);
             },
@@ -83,7 +83,7 @@ struct Reader
     void complexMembers(int parentRow, int individualFacilityId)
     {
         const auto nodes = read(
-            u"SELECT * FROM DAM_CMPX_SECTION WHERE FCLT_ID=:FCLT_ID \tAND INDV_FCLT_ID=:INDV_FCLT_ID "_s,
+            u"SELECT * FROM DAM_CMPX_SECTION WHERE FCLT_ID=:FCLT_ID \tAND INDV_FCLT_ID=:INDV_FCLT_ID  ORDER BY CMPX_SECTION_ID "_s,
             [&](SqlStatement& q) {
                 q.bind(u":FCLT_ID"_s, facilityId).bind(u":INDV_FCLT_ID"_s, individualFacilityId);
             },

@@ -4,40 +4,67 @@
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
+#include "evaluation/RowOrder.h"
 #include "evaluation/Workspace.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tavo {
 
+namespace {
+
+// Appends the member's rows in the page's order; throws DbError, the rows read
+// so far staying in rows.
+void readDefects(const QSqlDatabase& db, int memberId, int inspTimeId, std::vector<DefectRow>& rows)
+{
+    SqlStatement q(
+        db,
+        u"SELECT dl.DEFECT_ID, dt.DEFECT_TYPE_NAME ,        dl.DEFECT_DESC,        dl.DEFECT_WIDTH, dl.DEFECT_HEIGHT,        dl.EVAL_DEGREE, dl.INPUT_DATE,        dl.INSP_TIME_ID,        dl.FIXED_COMPLETE FROM DEFECT_LIST dl, DEFECT_TYPE dt WHERE dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID   AND dl.DEFECT_TYPE_ID <> 0   AND dl.DEFECT_TYPE_ID <> 1   AND dl.DEFECT_TYPE_ID <> 2   AND dl.DEFECT_TYPE_ID <> 3   AND dl.DEFECT_TYPE_ID <> 4   AND dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dl.DRAWING_ID = :DRAWING_ID   AND (dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND dl.FIXED_COMPLETE = 'N')) "_s +
+            defectListOrder());
+    q.bind(u":DRAWING_ID"_s, memberId)
+        .bind(u":INSP_TIME_ID_1"_s, inspTimeId)
+        .bind(u":INSP_TIME_ID_2"_s, inspTimeId)
+        .exec();
+    while (q.next()) {
+        DefectRow row;
+        row.defectId = q.textValue(u"DEFECT_ID"_s).trimmed();
+        row.typeName = q.trimmedText(u"DEFECT_TYPE_NAME"_s);
+        row.description = q.trimmedText(u"DEFECT_DESC"_s);
+        row.width = q.realValue(u"DEFECT_WIDTH"_s);
+        row.height = q.realValue(u"DEFECT_HEIGHT"_s);
+        row.degree = q.trimmedText(u"EVAL_DEGREE"_s);
+        row.unit = q.trimmedText(u"INPUT_DATE"_s);
+        row.inspTimeId = q.intValue(u"INSP_TIME_ID"_s);
+        row.fixed = q.trimmedText(u"FIXED_COMPLETE"_s);
+        rows.push_back(row);
+    }
+}
+
+} // namespace
+
 std::vector<DefectRow> loadDefectList(const QSqlDatabase& db, int memberId, int inspTimeId)
 {
     std::vector<DefectRow> rows;
     try {
-        SqlStatement q(
-            db,
-            u"SELECT dl.DEFECT_ID, dt.DEFECT_TYPE_NAME ,        dl.DEFECT_DESC,        dl.DEFECT_WIDTH, dl.DEFECT_HEIGHT,        dl.EVAL_DEGREE, dl.INPUT_DATE,        dl.INSP_TIME_ID,        dl.FIXED_COMPLETE FROM DEFECT_LIST dl, DEFECT_TYPE dt WHERE dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID   AND dl.DEFECT_TYPE_ID <> 0   AND dl.DEFECT_TYPE_ID <> 1   AND dl.DEFECT_TYPE_ID <> 2   AND dl.DEFECT_TYPE_ID <> 3   AND dl.DEFECT_TYPE_ID <> 4   AND dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dl.DRAWING_ID = :DRAWING_ID   AND (dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND dl.FIXED_COMPLETE = 'N')) "_s);
-        q.bind(u":DRAWING_ID"_s, memberId)
-            .bind(u":INSP_TIME_ID_1"_s, inspTimeId)
-            .bind(u":INSP_TIME_ID_2"_s, inspTimeId)
-            .exec();
-        while (q.next()) {
-            DefectRow row;
-            row.defectId = q.textValue(u"DEFECT_ID"_s).trimmed();
-            row.typeName = q.trimmedText(u"DEFECT_TYPE_NAME"_s);
-            row.description = q.trimmedText(u"DEFECT_DESC"_s);
-            row.width = q.realValue(u"DEFECT_WIDTH"_s);
-            row.height = q.realValue(u"DEFECT_HEIGHT"_s);
-            row.degree = q.trimmedText(u"EVAL_DEGREE"_s);
-            row.unit = q.trimmedText(u"INPUT_DATE"_s);
-            row.inspTimeId = q.intValue(u"INSP_TIME_ID"_s);
-            row.fixed = q.trimmedText(u"FIXED_COMPLETE"_s);
-            rows.push_back(row);
-        }
+        readDefects(db, memberId, inspTimeId, rows);
     } catch (const DbError&) {
     }
     numberDefectRows(rows);
     return rows;
+}
+
+std::vector<DefectRow> carriedOverDefects(const QSqlDatabase& db, int memberId, int inspTimeId)
+{
+    std::vector<DefectRow> rows;
+    readDefects(db, memberId, inspTimeId, rows);
+    std::erase_if(rows,
+                  [inspTimeId](const DefectRow& row) { return row.inspTimeId == inspTimeId; });
+    return rows;
+}
+
+QString carriedOverMark(const QString& inspectionName)
+{
+    return u"이월: "_s + inspectionName;
 }
 
 void numberDefectRows(std::vector<DefectRow>& rows)

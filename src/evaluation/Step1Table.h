@@ -13,10 +13,10 @@ namespace tavo {
 // holds it: texts as shown, the two measures as numbers.
 struct DefectRow
 {
-    QString number;      // "No.": the row number, counting down from the top
-    QString typeName;    // defect type name
+    QString number;   // "No.": the row number, counting down from the top
+    QString typeName; // defect type name
     QString description;
-    QString unit;        // shown with the defect; stored in INPUT_DATE
+    QString unit; // shown with the defect; stored in INPUT_DATE
     double width = 0;
     double height = 0;
     QString degree;      // "a".."e"
@@ -27,9 +27,19 @@ struct DefectRow
 };
 
 // The member's defects of the inspection time and the unrepaired ones of
-// earlier inspection times, types 0 to 6 left out, numbered n..1 in query
-// order. Reading stops silently at an error.
+// earlier inspection times, types 0 to 6 left out, numbered n..1 in the order
+// of defectListOrder(): the inspection time's own first. Reading stops
+// silently at an error.
 std::vector<DefectRow> loadDefectList(const QSqlDatabase& db, int memberId, int inspTimeId);
+
+// Of that list, the unrepaired defects carried over from earlier inspection
+// times, which the step-2 items count beside the inspection time's own, in
+// the list's order (row numbers not set). Throws DbError.
+std::vector<DefectRow> carriedOverDefects(const QSqlDatabase& db, int memberId, int inspTimeId);
+
+// The mark of a carried-over defect in print: "이월: " and the name of the
+// inspection time it was found in.
+QString carriedOverMark(const QString& inspectionName);
 
 // Renumbers the rows n..1 from the top.
 void numberDefectRows(std::vector<DefectRow>& rows);

@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
+#include "evaluation/RowOrder.h"
 #include "evaluation/Workspace.h"
 
 #include <limits>
@@ -20,7 +21,8 @@ std::vector<Step2Row> loadStep2(const QSqlDatabase& db, int memberId, int inspTi
     try {
         SqlStatement q(
             db,
-            u"SELECT DEFECT_TYPE_NAME,        EVAL_TYPE, EVAL_GRADE, EVAL_INDEX,        ADJUST_CFNT, EVAL_CAL_VALUE, MANUAL_FLAG FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID ORDER BY SORT_ORDER "_s);
+            u"SELECT DEFECT_TYPE_NAME,        EVAL_TYPE, EVAL_GRADE, EVAL_INDEX,        ADJUST_CFNT, EVAL_CAL_VALUE, MANUAL_FLAG FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID "_s
+                + step2Order());
         q.bind(u":INDV_SECTION_ID"_s, memberId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
         while (q.next()) {
             Step2Row row;

@@ -4,6 +4,7 @@
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
 #include "evaluation/GradeRules.h"
+#include "evaluation/RowOrder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +28,8 @@ Step3Table loadStep3(const QSqlDatabase& db, int complexMemberId, int inspTimeId
     try {
         SqlStatement q(
             db,
-            u"SELECT eis.INDV_SECTION_ID, dis.INDV_SECTION_NAME,        eis.EVAL_GRADE, eis.EVAL_INDEX, eis.ADJUST_CFNT,        eis.PRIORITY, eis.EVAL_CAL_VALUE, eis.EVAL_CAL_VALUE2,        eis.REMARK FROM DAM_INDV_SECTION dis, DAM_CMPX_SECTION dcs,      DAM_EVAL_INDV_SECTION eis WHERE dis.CMPX_SECTION_ID = dcs.CMPX_SECTION_ID   AND dis.INDV_SECTION_ID = eis.INDV_SECTION_ID   AND dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID   AND eis.INSP_TIME_ID = :INSP_TIME_ID ORDER BY eis.INDV_SECTION_ID ASC "_s);
+            u"SELECT eis.INDV_SECTION_ID, dis.INDV_SECTION_NAME,        eis.EVAL_GRADE, eis.EVAL_INDEX, eis.ADJUST_CFNT,        eis.PRIORITY, eis.EVAL_CAL_VALUE, eis.EVAL_CAL_VALUE2,        eis.REMARK FROM DAM_INDV_SECTION dis, DAM_CMPX_SECTION dcs,      DAM_EVAL_INDV_SECTION eis WHERE dis.CMPX_SECTION_ID = dcs.CMPX_SECTION_ID   AND dis.INDV_SECTION_ID = eis.INDV_SECTION_ID   AND dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID   AND eis.INSP_TIME_ID = :INSP_TIME_ID "_s
+                + step3Order());
         q.bind(u":CMPX_SECTION_ID"_s, complexMemberId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
         while (q.next()) {
             table.remark = q.trimmedText(u"REMARK"_s);

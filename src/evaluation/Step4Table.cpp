@@ -6,6 +6,8 @@
 #include "db/Transaction.h"
 #include "evaluation/GradeRules.h"
 #include "evaluation/ResultFields.h"
+#include "evaluation/RowOrder.h"
+#include "evaluation/Step5Table.h"
 #include "evaluation/Workspace.h"
 
 #include <algorithm>
@@ -26,8 +28,8 @@ Step4Table loadStep4(const QSqlDatabase& db, int individualFacilityId, int inspT
                            "decs.REMARK FROM DAM_CMPX_SECTION dcs, DAM_EVAL_CMPX_SECTION decs "
                            "WHERE dcs.CMPX_SECTION_ID = decs.CMPX_SECTION_ID "
                            "AND dcs.INDV_FCLT_ID = :INDV_FCLT_ID "
-                           "AND decs.INSP_TIME_ID = :INSP_TIME_ID "
-                           "ORDER BY decs.CMPX_SECTION_ID ASC"_s);
+                           "AND decs.INSP_TIME_ID = :INSP_TIME_ID "_s +
+                               step4Order());
         q.bind(u":INDV_FCLT_ID"_s, individualFacilityId)
             .bind(u":INSP_TIME_ID"_s, inspTimeId)
             .exec();
@@ -288,6 +290,7 @@ void saveStep4(const QSqlDatabase& db, int individualFacilityId, const QString& 
             .bind(u":TABLE_NO"_s, tableNumber(4, name, individualFacilityId))
             .exec();
     }
+    followStep5Row(db, individualFacilityId, inspTimeId);
     transaction.commit();
 }
 

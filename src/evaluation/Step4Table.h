@@ -133,7 +133,8 @@ Step4Results computeStep4(const Step4Table& table);
 // products and remark of the step-4 rows; the stability items rewritten; and,
 // when the Ec field holds a plain number, the individual facility's step-5
 // row inserted or updated with Ec read back and the first character of the
-// grade field. The first block that fails rolls back and throws DbError; the
+// grade field, and what was computed from that row following it
+// (followStep5Row). The first block that fails rolls back and throws DbError; the
 // later blocks do not run.
 void saveStep4(const QSqlDatabase& db, int individualFacilityId, const QString& name,
                int inspTimeId, const Step4Table& table, const QString& ecField,

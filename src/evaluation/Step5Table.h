@@ -47,6 +47,13 @@ struct Step5Table
 // products recomputed; the remark is the last row's. Stops silently at an error.
 Step5Table loadStep5(const QSqlDatabase& db, int complexFacilityId, int inspTimeId);
 
+// After a save changed the Ec of an individual facility's step-5 row: the
+// row's A x W and Ec x A x W are recomputed with its stored A and W, and when
+// its complex facility has a step-6 row, that row takes the E5 and grade the
+// step-5 page now computes, with its Ec x A x W recomputed from the A and W
+// stored there. Runs in the caller's transaction; throws DbError.
+void followStep5Row(const QSqlDatabase& db, int individualFacilityId, int inspTimeId);
+
 // A x W and Ec x A x W of the row.
 void applyStep5RowValues(Step5Row& row);
 
@@ -72,8 +79,10 @@ bool deleteStep5Row(const QSqlDatabase& db, int inspTimeId, Step5Table& table, i
 // row gets its index, A, W, products and the remark (and, when entered by
 // hand, its name and grade). Block 2 inserts or updates the complex
 // facility's step-6 row with E5 read back from its field (0 unless a plain
-// number) and the first character of the grade field. A failing block rolls
-// back and throws DbError; block 2 does not run after block 1 failed.
+// number) and the first character of the grade field; an updated row keeps
+// the A and W set on the step-6 page and its Ec x A x W is recomputed with
+// them. A failing block rolls back and throws DbError; block 2 does not run
+// after block 1 failed.
 void saveStep5(const QSqlDatabase& db, int facilityId, const DamElementData& complexFacility,
                int inspTimeId, const Step5Table& table, const QString& e5Field,
                const QString& gradeField);

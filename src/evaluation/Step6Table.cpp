@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
+#include "evaluation/RowOrder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,13 +24,11 @@ Step6Table loadStep6(const QSqlDatabase& db, int facilityId, int inspTimeId)
 {
     Step6Table table;
     try {
-        // Rows a step-5 save has just created carry no position yet; they come
-        // first on every engine.
         SqlStatement q(db, u"SELECT CMPX_FCLT_ID, CMPX_FCLT_NAME, EVAL_GRADE, EVAL_INDEX, "
                            "ADJUST_CFNT, PRIORITY, ADJUST_VALUE, CAL_VALUE, REMARK, MANUAL_FLAG "
                            "FROM DAM_EVAL_CMPX_FCLT WHERE FCLT_ID = :FCLT_ID "
-                           "AND INSP_TIME_ID = :INSP_TIME_ID "
-                           "ORDER BY SORT_ORDER ASC NULLS FIRST, CMPX_FCLT_ID ASC"_s);
+                           "AND INSP_TIME_ID = :INSP_TIME_ID "_s
+                               + step6Order());
         q.bind(u":FCLT_ID"_s, facilityId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
         while (q.next()) {
             Step6Row row;

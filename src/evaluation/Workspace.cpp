@@ -3,6 +3,7 @@
 #include "common/CommonUtils.h"
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
+#include "evaluation/RowOrder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -76,19 +77,24 @@ QString sourceTableNumbers(const QSqlDatabase& db, int nodeLevel, int nodeId, in
     QString sql;
     switch (nodeLevel) {
     case -1:
-        sql = u"SELECT decf.TABLE_NO FROM FCLT_INFO fi, DAM_CMPX_FCLT dcf,      DAM_EVAL_CMPX_FCLT decf WHERE fi.FCLT_ID = dcf.FCLT_ID   AND dcf.CMPX_FCLT_ID = decf.CMPX_FCLT_ID   AND fi.FCLT_ID = :ID   AND decf.INSP_TIME_ID = :INSP_TIME_ID "_s;
+        sql = u"SELECT decf.TABLE_NO FROM FCLT_INFO fi, DAM_CMPX_FCLT dcf,      DAM_EVAL_CMPX_FCLT decf WHERE fi.FCLT_ID = dcf.FCLT_ID   AND dcf.CMPX_FCLT_ID = decf.CMPX_FCLT_ID   AND fi.FCLT_ID = :ID   AND decf.INSP_TIME_ID = :INSP_TIME_ID "
+              "ORDER BY decf.SORT_ORDER ASC NULLS FIRST, decf.CMPX_FCLT_ID ASC"_s;
         break;
     case 0:
-        sql = u"SELECT deif.TABLE_NO FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif,      DAM_EVAL_INDV_FCLT deif WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID   AND dif.INDV_FCLT_ID = deif.INDV_FCLT_ID   AND dcf.CMPX_FCLT_ID = :ID   AND deif.INSP_TIME_ID = :INSP_TIME_ID "_s;
+        sql = u"SELECT deif.TABLE_NO FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif,      DAM_EVAL_INDV_FCLT deif WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID   AND dif.INDV_FCLT_ID = deif.INDV_FCLT_ID   AND dcf.CMPX_FCLT_ID = :ID   AND deif.INSP_TIME_ID = :INSP_TIME_ID "_s
+              + step5Order();
         break;
     case 1:
-        sql = u"SELECT decs.TABLE_NO FROM DAM_INDV_FCLT dif, DAM_CMPX_SECTION dcs,      DAM_EVAL_CMPX_SECTION decs WHERE dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID   AND dcs.CMPX_SECTION_ID = decs.CMPX_SECTION_ID   AND dif.INDV_FCLT_ID = :ID   AND decs.INSP_TIME_ID = :INSP_TIME_ID "_s;
+        sql = u"SELECT decs.TABLE_NO FROM DAM_INDV_FCLT dif, DAM_CMPX_SECTION dcs,      DAM_EVAL_CMPX_SECTION decs WHERE dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID   AND dcs.CMPX_SECTION_ID = decs.CMPX_SECTION_ID   AND dif.INDV_FCLT_ID = :ID   AND decs.INSP_TIME_ID = :INSP_TIME_ID "_s
+              + step4Order();
         break;
     case 2:
-        sql = u"SELECT deis.TABLE_NO FROM DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,      DAM_EVAL_INDV_SECTION deis WHERE dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID   AND dis.INDV_SECTION_ID = deis.INDV_SECTION_ID   AND dcs.CMPX_SECTION_ID = :ID   AND deis.INSP_TIME_ID = :INSP_TIME_ID "_s;
+        sql = u"SELECT deis.TABLE_NO FROM DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,      DAM_EVAL_INDV_SECTION deis WHERE dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID   AND dis.INDV_SECTION_ID = deis.INDV_SECTION_ID   AND dcs.CMPX_SECTION_ID = :ID   AND deis.INSP_TIME_ID = :INSP_TIME_ID "
+              "ORDER BY deis.INDV_SECTION_ID ASC"_s;
         break;
     case 3:
-        sql = u"SELECT DISTINCT ded.TABLE_NO FROM DAM_INDV_SECTION dis,      DAM_EVAL_DEFECT ded WHERE dis.INDV_SECTION_ID = ded.INDV_SECTION_ID   AND dis.INDV_SECTION_ID = :ID   AND ded.INSP_TIME_ID = :INSP_TIME_ID "_s;
+        sql = u"SELECT DISTINCT ded.TABLE_NO FROM DAM_INDV_SECTION dis,      DAM_EVAL_DEFECT ded WHERE dis.INDV_SECTION_ID = ded.INDV_SECTION_ID   AND dis.INDV_SECTION_ID = :ID   AND ded.INSP_TIME_ID = :INSP_TIME_ID "
+              "ORDER BY ded.TABLE_NO ASC"_s;
         break;
     default:
         return {};

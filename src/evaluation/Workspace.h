@@ -40,7 +40,8 @@ QString stepTableCaption(int step);
 QString tableNumber(int step, const QString& name, int id);
 
 // The TABLE_NO values the level below stored for the node and inspection
-// time, joined by " / " in query order. Throws DbError.
+// time, joined by " / " in the order the node's table lists those rows.
+// Throws DbError.
 QString sourceTableNumbers(const QSqlDatabase& db, int nodeLevel, int nodeId, int inspTimeId);
 
 } // namespace tavo

@@ -57,9 +57,10 @@ std::vector<BookEntry> planEntries(const std::vector<FacilityTreeRow>& tree)
     return entries;
 }
 
-// Whether the tables print a row. The step-1 page also lists the unrepaired
-// defects of earlier inspection times, which its printed table leaves out: a
-// member with only those has nothing of this inspection time to print.
+// Whether the tables print a row; the contents say "자료 없음" of a table
+// that prints none. A printed step 1 lists the unrepaired defects carried
+// over from earlier inspection times too, so a member with only those has a
+// table.
 bool printsRows(const PreparedReports& prepared)
 {
     for (const auto& report : prepared.reports) {

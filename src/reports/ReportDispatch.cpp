@@ -1,8 +1,10 @@
 #include "reports/ReportDispatch.h"
 
+#include "common/CommonUtils.h"
 #include "common/Messages.h"
 #include "db/SqlStatement.h"
 #include "evaluation/ResultFields.h"
+#include "evaluation/RowOrder.h"
 #include "evaluation/Step1Table.h"
 #include "evaluation/Step2Table.h"
 #include "evaluation/Step3Table.h"
@@ -10,6 +12,7 @@
 #include "evaluation/Step5Table.h"
 #include "evaluation/Step6Table.h"
 #include "evaluation/Workspace.h"
+#include "reference/InspTimes.h"
 #include "reports/Step_1_Print.h"
 #include "reports/Step_2_Print.h"
 #include "reports/Step_3_Print.h"
@@ -17,6 +20,8 @@
 #include "reports/Step_4_STBT_Print.h"
 #include "reports/Step_5_Print.h"
 #include "reports/Step_6_Print.h"
+
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 
@@ -113,10 +118,27 @@ PreparedReports prepareReports(const QSqlDatabase& db, const ReportRequest& requ
         report->tableNo = t.tableNo;
         report->complexMemberName = names.complexMember;
         report->facilityName = names.individualFacility;
-        openWith(
-            *report, db,
-            {u"  AND dl.DRAWING_ID = :DRAWING_ID "_s, u"  AND dl.INSP_TIME_ID = :INSP_TIME_ID "_s},
-            {{u"DRAWING_ID"_s, node.id}, {u"INSP_TIME_ID"_s, insp}});
+        // The inspection time's dates, and the names that mark the defects
+        // carried over from earlier ones.
+        QHash<int, QString> inspectionNames;
+        for (const InspectionTimeData& time : loadInspectionTimes(db, request.facilityId)) {
+            inspectionNames.insert(time.id, time.name);
+            if (time.id == insp) {
+                report->inspectionDates = dateDisplay(time.startDate.trimmed()) + u" ~ "_s +
+                                          dateDisplay(time.endDate.trimmed());
+            }
+        }
+        openWith(*report, db,
+                 {u"  AND dl.DRAWING_ID = :DRAWING_ID "_s,
+                  u"  AND dl.INSP_TIME_ID = :INSP_TIME_ID "_s, defectListOrder()},
+                 {{u"DRAWING_ID"_s, node.id}, {u"INSP_TIME_ID"_s, insp}});
+        // The defects of earlier inspection times that the step-2 items count
+        // too, exactly as the page lists them.
+        const std::vector<DefectRow> carried = carriedOverDefects(db, node.id, insp);
+        QStringList marks;
+        for (const DefectRow& defect : carried)
+            marks << carriedOverMark(inspectionNames.value(defect.inspTimeId));
+        report->appendCarriedOver(carried, marks);
         prepared.reports.push_back(std::move(report));
         break;
     }
@@ -130,7 +152,7 @@ PreparedReports prepareReports(const QSqlDatabase& db, const ReportRequest& requ
         report->grade = t.grade;
         openWith(*report, db,
                  {u"WHERE INDV_SECTION_ID = :INDV_SECTION_ID "_s,
-                  u"  AND INSP_TIME_ID = :INSP_TIME_ID "_s, u"ORDER BY SORT_ORDER "_s},
+                  u"  AND INSP_TIME_ID = :INSP_TIME_ID "_s, step2Order()},
                  {{u"INDV_SECTION_ID"_s, node.id}, {u"INSP_TIME_ID"_s, insp}});
         prepared.reports.push_back(std::move(report));
         break;
@@ -147,7 +169,7 @@ PreparedReports prepareReports(const QSqlDatabase& db, const ReportRequest& requ
         report->remark = t.remark;
         openWith(*report, db,
                  {u"  AND dcs.CMPX_SECTION_ID = :CMPX_SECTION_ID "_s,
-                  u"  AND eis.INSP_TIME_ID = :INSP_TIME_ID "_s},
+                  u"  AND eis.INSP_TIME_ID = :INSP_TIME_ID "_s, step3Order()},
                  {{u"CMPX_SECTION_ID"_s, node.id}, {u"INSP_TIME_ID"_s, insp}});
         prepared.reports.push_back(std::move(report));
         break;
@@ -163,7 +185,7 @@ PreparedReports prepareReports(const QSqlDatabase& db, const ReportRequest& requ
         condition->remark = t.remark;
         openWith(*condition, db,
                  {u"  AND dif.INDV_FCLT_ID = :INDV_FCLT_ID "_s,
-                  u"  AND decs.INSP_TIME_ID = :INSP_TIME_ID "_s},
+                  u"  AND decs.INSP_TIME_ID = :INSP_TIME_ID "_s, step4Order()},
                  {{u"INDV_FCLT_ID"_s, node.id}, {u"INSP_TIME_ID"_s, insp}});
 
         auto stability = std::make_unique<TStep_4_STBT_PrintForm>();
@@ -198,13 +220,13 @@ PreparedReports prepareReports(const QSqlDatabase& db, const ReportRequest& requ
         if (step == 5) {
             openWith(*report, db,
                      {u"  AND dcf.CMPX_FCLT_ID = :CMPX_FCLT_ID "_s,
-                      u"  AND deif.INSP_TIME_ID = :INSP_TIME_ID "_s},
+                      u"  AND deif.INSP_TIME_ID = :INSP_TIME_ID "_s, step5Order()},
                      {{u"CMPX_FCLT_ID"_s, node.id}, {u"INSP_TIME_ID"_s, insp}});
         } else {
             // Selected by the open facility, not by the node.
             openWith(*report, db,
                      {u"WHERE FCLT_ID = :FCLT_ID "_s, u"  AND INSP_TIME_ID = :INSP_TIME_ID "_s,
-                      u"ORDER BY SORT_ORDER "_s},
+                      step6Order()},
                      {{u"FCLT_ID"_s, request.facilityId}, {u"INSP_TIME_ID"_s, insp}});
         }
         prepared.reports.push_back(std::move(report));

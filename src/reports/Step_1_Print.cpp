@@ -1,10 +1,16 @@
 #include "reports/Step_1_Print.h"
 
+#include "evaluation/Step1Table.h"
 #include "reports/LayoutParts.h"
 
 using namespace Qt::StringLiterals;
 using namespace tavo;
 using namespace tavo::layout;
+
+namespace {
+// The column of the rows' data that holds a carried-over defect's mark.
+const QString CarriedColumn = u"CARRIED_FROM"_s;
+} // namespace
 
 TStep_1_PrintForm::TStep_1_PrintForm()
 {
@@ -22,7 +28,18 @@ TStep_1_PrintForm::TStep_1_PrintForm()
     const std::vector<Column> columns = {
         {0, 10.6, u"번호"_s, {}, computed(&m_rowNumber), ReportAlign::Center},
         {10.6, 41.8, u"손상(결함)종류"_s, {}, fieldText(u"dtn"_s), ReportAlign::Center},
-        {41.8, 92.6, u"손상(결함)내용"_s, {}, fieldText(u"DEFECT_DESC"_s), ReportAlign::Left},
+        {41.8,
+         92.6,
+         u"손상(결함)내용"_s,
+         {},
+         [](const ReportContext& context) {
+             const QString description = context.data->text(context.row, u"DEFECT_DESC"_s);
+             const QString mark = context.data->text(context.row, CarriedColumn);
+             if (mark.isEmpty())
+                 return description;
+             return description.isEmpty() ? mark : description + u" ("_s + mark + u')';
+         },
+         ReportAlign::Left},
         {92.6, 127.0, u"단  위"_s, {}, fieldText(u"INPUT_DATE"_s), ReportAlign::Center},
         {127.0, 172.0, u"크      기"_s, {}, computed(&m_size), ReportAlign::Center},
         {172.0, Right, u"평가등급"_s, {}, fieldText(u"ed"_s), ReportAlign::Center},
@@ -75,13 +92,13 @@ TStep_1_PrintForm::TStep_1_PrintForm()
     };
     l.detail.afterPrint = [this](const ReportContext&) { ++rowCounter; };
 
-    // Footer: the inspection date and the inspector, left blank for the pen.
+    // Footer: the inspection dates, and the inspector left blank for the pen.
     constexpr double split = 92.6;
     ReportBand& footer = l.pageFooter;
     footer.height = Line + 2.0;
     footer.hline(0, Right, 0);
     footer.text(Pad, split, 0, footer.height, ReportAlign::Left, captionFont(),
-                fixedText(u"조사일자 : "_s));
+                [this](const ReportContext&) { return u"조사일자 : "_s + inspectionDates; });
     footer.vline(split, 0, footer.height);
     footer.text(130.4, Right, 0, footer.height, ReportAlign::Left, captionFont(),
                 fixedText(u"조사자 : "_s));
@@ -98,4 +115,50 @@ void TStep_1_PrintForm::beginGeneration()
 void TStep_1_PrintForm::opened()
 {
     recordCount = data().rowCount();
+}
+
+void TStep_1_PrintForm::appendCarriedOver(const std::vector<DefectRow>& defects,
+                                          const QStringList& marks)
+{
+    ReportData rows;
+    QStringList columns = data().columns();
+    const bool hasMark = data().column(CarriedColumn) >= 0;
+    if (!hasMark)
+        columns << CarriedColumn;
+    rows.setColumns(columns);
+    for (int r = 0; r < data().rowCount(); ++r) {
+        QVariantList values;
+        for (const QString& column : data().columns())
+            values << data().value(r, column);
+        if (!hasMark)
+            values << QString();
+        rows.addRow(values);
+    }
+    for (size_t i = 0; i < defects.size(); ++i) {
+        const DefectRow& d = defects[i];
+        QVariantList values;
+        for (const QString& column : columns) {
+            const QString c = column.toUpper();
+            if (c == u"DEFECT_ID"_s)
+                values << d.defectId;
+            else if (c == u"DTN"_s)
+                values << d.typeName;
+            else if (c == u"DEFECT_DESC"_s)
+                values << d.description;
+            else if (c == u"DEFECT_WIDTH"_s)
+                values << d.width;
+            else if (c == u"DEFECT_HEIGHT"_s)
+                values << d.height;
+            else if (c == u"ED"_s)
+                values << d.degree;
+            else if (c == u"INPUT_DATE"_s)
+                values << d.unit;
+            else if (column == CarriedColumn)
+                values << (i < size_t(marks.size()) ? marks[qsizetype(i)] : QString());
+            else
+                values << QVariant();
+        }
+        rows.addRow(values);
+    }
+    setData(std::move(rows));
 }
