@@ -2,7 +2,10 @@
 // individual members, evaluated through all six steps, and prints pages a
 // second and the growth from the small to the large dam: time, pages and the
 // time a page takes, which stays the same when the book grows linearly.
+// Then the small dam once more with a dam name of 1,000,000 characters and
+// member names of 20,000: its time against the plain book's.
 #include "common/Fonts.h"
+#include "db/SqlStatement.h"
 #include "reference/DemoDam.h"
 #include "reports/EvaluationBook.h"
 #include "support/EvaluatedDam.h"
@@ -35,7 +38,7 @@ long peakKb()
     return usage.ru_maxrss; // kilobytes on Linux
 }
 
-Measure measure(int members)
+Measure measure(int members, bool longNames = false)
 {
     Measure m;
     tavo::test::ScratchDb scratch(u"sqlite"_s);
@@ -44,6 +47,15 @@ Measure measure(int members)
     const int insp = 1;
     if (!tavo::test::evaluateFacility(db, dam.facilityId, insp))
         std::printf("warning: the evaluation of %d members did not run through\n", members);
+    if (longNames) {
+        tavo::SqlStatement(db, u"UPDATE FCLT_INFO SET FCLT_NAME = :N"_s)
+            .bind(u":N"_s, QString(u"가람댐 "_s).repeated(250000))
+            .exec();
+        tavo::SqlStatement(db, u"UPDATE DAM_INDV_SECTION SET INDV_SECTION_NAME = "
+                               "INDV_SECTION_NAME || :N"_s)
+            .bind(u":N"_s, QString(u" 상류면 균열"_s).repeated(20000 / 7))
+            .exec();
+    }
 
     m.peakBeforeKb = peakKb();
     QTemporaryDir dir;
@@ -89,5 +101,11 @@ int main(int argc, char* argv[])
     std::printf("peak memory of the process: %.0f MB before the 10,000 book, %.0f MB after it\n",
                 large.peakBeforeKb / 1024.0, large.peakKb / 1024.0);
     std::printf("linear growth gives the same time a page takes (ratio about 1)\n");
+    const Measure longNames = measure(1000, true);
+    if (longNames.pages == 0)
+        return 1;
+    std::printf("1,000 members with a dam name of 1,000,000 characters and member names of "
+                "20,000: %d pages in %.2fs, %.2fx the plain book's time\n",
+                longNames.pages, longNames.seconds, longNames.seconds / small.seconds);
     return 0;
 }
