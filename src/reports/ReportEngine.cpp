@@ -236,6 +236,17 @@ constexpr int SlotLines = 6;
 constexpr int RowLines = 10;
 const QChar Ellipsis(0x2026);
 
+// text cut to at most budget characters, never inside a surrogate pair.
+QString truncated(const QString& text, qsizetype budget)
+{
+    if (text.size() <= budget)
+        return text;
+    qsizetype size = budget;
+    if (size > 0 && text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size);
+}
+
 // Texts are measured at one fixed resolution, so that the preview, a printer
 // and a PDF file break lines and pages at the same places.
 class Measure
@@ -332,9 +343,7 @@ public:
             from = end;
             if (item.size() > itemBudget) {
                 const bool separated = item.endsWith(separator);
-                item = item.left(item.at(itemBudget - 1).isHighSurrogate() ? itemBudget - 1
-                                                                           : itemBudget) +
-                       Ellipsis;
+                item = truncated(item, itemBudget) + Ellipsis;
                 if (separated)
                     item += separator;
             }
@@ -463,22 +472,6 @@ qsizetype characterBudget(double width, double height, double points, int maxLin
     return qsizetype(std::min(1e9, perLine * lines)) + 1;
 }
 
-// text cut to at most budget characters, never inside a surrogate pair.
-QString truncated(const QString& text, qsizetype budget)
-{
-    if (text.size() <= budget)
-        return text;
-    qsizetype size = budget;
-    if (size > 0 && text.at(size - 1).isHighSurrogate())
-        --size;
-    return text.left(size);
-}
-
-QString withEllipsis(Measure& measure, const QFont& font, const QString& line, double width)
-{
-    return measure.withEllipsis(font, line, width);
-}
-
 // text on one line no wider than width: cut after the last separator (a
 // blank without one) that leaves room for " …", or anywhere when there is none.
 QString elidedAt(Measure& measure, const QFont& font, const QString& text, double width,
@@ -492,7 +485,7 @@ QString elidedAt(Measure& measure, const QFont& font, const QString& text, doubl
     const QString at = separator.isEmpty() ? u" "_s : separator;
     const qsizetype blank = head.lastIndexOf(at);
     if (blank <= 0)
-        return withEllipsis(measure, font, head, width);
+        return measure.withEllipsis(font, head, width);
     head.truncate(blank);
     return head.trimmed() + u" …"_s;
 }
@@ -508,9 +501,8 @@ struct WrappedLines
 // The lines of text in the font of points: broken at blanks or, with a
 // separator, only after separators. A piece between separators that is
 // wider than the text's place takes a smaller font, down to floor, and is
-// broken inside only when it is still too wide there.
-// list holds the measured items of a text with a separator, from the first
-// call on.
+// broken inside only when it is still too wide there. list keeps the
+// measured items of such a text from the first call on.
 WrappedLines wrapText(Measure& measure, const ReportText& text, const QString& value,
                       double points, double floor, Measure::List& list)
 {
@@ -659,7 +651,7 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
         if (items[i].wraps && (items[i].cut || items[i].clipped)) {
             const ReportText& text = *items[i].text;
             out.lines.back() =
-                withEllipsis(measure, out.font, out.lines.back(), text.right - text.left);
+                measure.withEllipsis(out.font, out.lines.back(), text.right - text.left);
         }
     }
     const auto map = [&growth](double y) {
@@ -700,10 +692,10 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
             const double smaller = points * out.rect.width() / width * 0.97;
             out.font = measure.font(text.font, std::max(SmallestPoints, smaller));
             if (smaller < SmallestPoints)
-                line = withEllipsis(measure, out.font, value, out.rect.width());
+                line = measure.withEllipsis(out.font, value, out.rect.width());
         }
         if (item.cut && !line.endsWith(Ellipsis))
-            line = withEllipsis(measure, out.font, line, out.rect.width());
+            line = measure.withEllipsis(out.font, line, out.rect.width());
         out.lines = QStringList{line};
         out.lineHeight = measure.lineHeight(out.font);
     }
