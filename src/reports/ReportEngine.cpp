@@ -557,10 +557,13 @@ PlacedBand placeBand(const ReportBand& band, const ReportContext& context, const
             continue;
         const bool wraps = text.fit == TextFit::Wrap ||
                            (text.fit == TextFit::WrapOnce && !fit.continued);
+        // A text of a few lines at most keeps its own font (it cannot make the
+        // band too tall); any other may shrink to the smallest.
         const int maxLines = text.fit == TextFit::Wrap ? fit.maxLines : 0;
         const qsizetype budget =
             wraps ? characterBudget(text.right - text.left, fit.limit() - band.height + text.height,
-                                    fit.smallestPoints, maxLines)
+                                    maxLines > 0 ? text.font.pointSize : fit.smallestPoints,
+                                    maxLines)
                   : characterBudget(text.right - text.left, 0,
                                     std::min(fit.smallestPoints, SmallestPoints));
         const bool cut = value.size() > budget;
