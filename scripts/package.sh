@@ -36,8 +36,9 @@ echo "hardening-check:"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 dpkg-deb -x "$deb" "$dir"
+# Control-flow protection is not among the flags of Debian 12's dpkg-buildflags.
 find "$dir/usr" -type f \( -path '*/bin/*' -o -path '*/libexec/*' -o -name '*.so' \) -print0 |
-  xargs -0 hardening-check
+  xargs -0 hardening-check --nocfprotection
 
 # The install tests on the package itself, where this checkout's tests are built.
 if [ -x build/bin/tst_install ]; then
