@@ -23,7 +23,15 @@ git ls-files -z --cached --others --exclude-standard |
   tar --null -T - -cf - | tar -xf - -C "$out/src"
 
 export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck}
-if command -v ccache >/dev/null; then export CMAKE_CXX_COMPILER_LAUNCHER=ccache; fi
+# debhelper gives the build a HOME of its own, which the package build's clean
+# step removes: the compiler cache is named here so that it outlives the build.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  CCACHE_DIR=$(ccache -k cache_dir)
+  export CCACHE_DIR
+  config=${XDG_CONFIG_HOME:-$HOME/.config}/ccache/ccache.conf
+  if [ -f "$config" ]; then export CCACHE_CONFIGPATH=$config; fi
+fi
 start=$(date +%s)
 (cd "$out/src" && dpkg-buildpackage -us -uc -b)
 echo "package built in $(($(date +%s) - start)) s"
