@@ -2,7 +2,6 @@
 // and imported as CSV through the pages' own load, compute and save.
 #include "common/FacilityRecord.h"
 #include "common/FacilityTree.h"
-#include "db/SqlStatement.h"
 #include "db/Transaction.h"
 #include "evaluation/BatchCalc.h"
 #include "evaluation/GradeRules.h"
@@ -12,19 +11,27 @@
 #include "evaluation/Step5Table.h"
 #include "evaluation/Step6Table.h"
 #include "evaluation/StepStatus.h"
+#include "export/ExcelConst.h"
+#include "export/XlsxTemplate.h"
 #include "reference/DemoDam.h"
 #include "reference/InspTimes.h"
-#include "support/ScriptedMessages.h"
+#include "support/PdfText.h"
 #include "support/TestDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -128,6 +135,19 @@ Dam makeDam(const QSqlDatabase& db)
     if (!batch(db, dam, Level::IndividualMember) || !batch(db, dam, Level::ComplexMember))
         dam.facility = -1;
     return dam;
+}
+
+// What a spreadsheet program shows of a workbook: the facility index and
+// grade of sheet 6, the table number of the first block of sheet 3 and the
+// rows of its names.
+QJsonObject workbookResult(const QString& path);
+
+// LibreOffice settings that calculate every workbook when it is opened.
+const char* recalculatingProfile();
+
+double round2(double v)
+{
+    return std::round(v * 100) / 100;
 }
 
 } // namespace
@@ -420,6 +440,237 @@ private slots:
         QCOMPARE(dumpInputs(db), before);
     }
 
+    // The dam of the issue, built through the import: a step-5 row entered
+    // by hand, and step 5 saved again with another Ec after step 6. The book,
+    // the history and the workbook recalculated by a spreadsheet program
+    // give the facility index and grade of the stored inputs; a W changed on
+    // sheet 3 carries through to the grade on sheet 6.
+    void outputsAgreeAfterImportedInputs()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != u"sqlite"_s)
+            QSKIP("the outputs are compared once; the stores of both engines are checked above");
+        const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed: the workbook is not recalculated");
+        ScratchDb scratch(engine);
+        const QSqlDatabase db = scratch.db();
+        const Dam dam = makeDam(db);
+        QVERIFY(dam.facility >= 0);
+
+        Records three;
+        for (const DamElementData& cm : dam.nodes(Level::ComplexMember)) {
+            std::vector<TIndvSctnEvalResult> records;
+            const auto rows = tavo::loadStep3(db, cm.id, dam.insp, records).rows;
+            for (size_t k = 0; k < rows.size(); ++k)
+                three << record(3, cm.id, QString::number(rows[k].memberId), u"W"_s,
+                                QString::number(10 * (1 + (k + size_t(cm.id)) % 4)));
+        }
+        import(scratch, dam, three, u"three.csv"_s);
+        QVERIFY(batch(db, dam, Level::IndividualFacility));
+        Records four;
+        for (const DamElementData& f : dam.nodes(Level::IndividualFacility)) {
+            std::vector<TCmxpSctnEvalResult> records;
+            const auto rows = tavo::loadStep4(db, f.id, dam.insp, records).rows;
+            for (size_t k = 0; k < rows.size(); ++k)
+                four << record(4, f.id, QString::number(rows[k].complexMemberId), u"S"_s,
+                               QString::number(40 + 30 * int(k)));
+            four << record(4, f.id, u"STBT:활동"_s, u"GRADE"_s, u"A"_s);
+        }
+        import(scratch, dam, four, u"four.csv"_s);
+        const DamElementData main = dam.nodes(Level::ComplexFacility).front();
+        const auto stepFive = [&](const QString& ec) {
+            Records five;
+            for (const DamElementData& cf : dam.nodes(Level::ComplexFacility)) {
+                const auto rows = tavo::loadStep5(db, cf.id, dam.insp).rows;
+                for (size_t k = 0; k < rows.size(); ++k) {
+                    if (rows[k].manual != 0)
+                        continue;
+                    const QString id = QString::number(rows[k].facilityId);
+                    five << record(5, cf.id, id, u"A"_s, u"1"_s)
+                         << record(5, cf.id, id, u"W"_s, QString::number(k == 0 ? 70 : 10));
+                }
+            }
+            for (const auto& [field, value] : {std::pair{u"GRADE"_s, u"C"_s},
+                                               {u"EC"_s, ec},
+                                               {u"A"_s, u"1.1"_s},
+                                               {u"W"_s, u"20"_s}})
+                five << record(5, main.id, u"+수기 시설"_s, field, value);
+            return five;
+        };
+        import(scratch, dam, stepFive(u"2.9"_s), u"five.csv"_s);
+        Records six;
+        for (const DamElementData& cf : dam.nodes(Level::ComplexFacility))
+            six << record(6, dam.facility, QString::number(cf.id), u"A"_s, u"1"_s)
+                << record(6, dam.facility, QString::number(cf.id), u"W"_s,
+                          cf.id == main.id ? u"70"_s : u"30"_s);
+        import(scratch, dam, six, u"six.csv"_s);
+        import(scratch, dam, stepFive(u"4.7"_s), u"five-again.csv"_s);
+
+        const QStringList at{u"--facility"_s, QString::number(dam.facility),
+                             u"--insp"_s,     QString::number(dam.insp),
+                             u"--db"_s,       scratch.sqlitePath()};
+        const QString written = path(u"written.xlsx"_s);
+        const auto exportWorkbook = [&] {
+            const CliResult exported =
+                tavo::test::runCli(QStringList{u"export"_s, u"--out"_s, written} + at);
+            QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+        };
+        exportWorkbook();
+
+        // The engineer's change on sheet 3 is a W of its first table; the
+        // program's own arithmetic, from E3 up through the pages'
+        // computations, says where it takes the facility index.
+        const QString firstTable = workbookResult(written)[u"tableNo"_s].toString();
+        const int cmId = firstTable.section(u'-', -1).toInt();
+        const auto cmRow = std::find_if(dam.tree.begin(), dam.tree.end(), [&](const auto& r) {
+            return r.data.level == Level::ComplexMember && r.data.id == cmId;
+        });
+        QVERIFY2(cmRow != dam.tree.end(), qPrintable(firstTable));
+        const auto& facilityRow = dam.tree[size_t(cmRow->parentRow)];
+        const DamElementData facilityNode = facilityRow.data;
+        const DamElementData complexNode = dam.tree[size_t(facilityRow.parentRow)].data;
+        std::vector<TIndvSctnEvalResult> records3;
+        const auto members = tavo::loadStep3(db, cmId, dam.insp, records3).rows;
+        // The step-6 rows with their products from Ec, A and W.
+        const auto storedSix = [&] {
+            auto rows = tavo::loadStep6(db, dam.facility, dam.insp).rows;
+            for (tavo::Step6Row& row : rows)
+                tavo::applyStep6RowValues(row);
+            return rows;
+        };
+        const auto indexAfter = [&](const std::vector<tavo::Step6Row>& six, size_t member,
+                                    double w) {
+            auto rows3 = members;
+            rows3[member].w = w;
+            tavo::applyStep3Change(rows3[member], tavo::Step3Column::W);
+            const auto e3 = tavo::computeStep3Result(rows3);
+            std::vector<TCmxpSctnEvalResult> records4;
+            auto t4 = tavo::loadStep4(db, facilityNode.id, dam.insp, records4);
+            for (tavo::Step4Row& r : t4.rows) {
+                if (r.complexMemberId == cmId) {
+                    r.e3 = e3.computable ? e3.index : 0;
+                    tavo::applyRowValue(r);
+                }
+            }
+            const auto ec = tavo::computeStep4(t4).comprehensive;
+            auto t5 = tavo::loadStep5(db, complexNode.id, dam.insp);
+            for (tavo::Step5Row& r : t5.rows) {
+                if (r.facilityId == facilityNode.id)
+                    r.ec = ec.computable ? tavo::readBackField(ec.ec) : 0;
+                tavo::applyStep5RowValues(r);
+            }
+            const auto e5 = tavo::computeStep5Result(t5.rows);
+            auto t6 = six;
+            for (tavo::Step6Row& r : t6) {
+                if (r.complexFacilityId == complexNode.id)
+                    r.ec = e5.computable ? tavo::readBackField(e5.value) : 0;
+                tavo::applyStep6RowValues(r);
+            }
+            return tavo::computeStep6Result(t6).index;
+        };
+        // The W that moves the index most.
+        const auto six0 = storedSix();
+        const double index0 = tavo::computeStep6Result(six0).index;
+        size_t member = 0;
+        double changedW = 0;
+        double move = 0;
+        for (size_t m = 0; m < members.size(); ++m) {
+            for (const double w : {0.0, 1000.0}) {
+                const double d = indexAfter(six0, m, w) - index0;
+                if (std::abs(d) > std::abs(move)) {
+                    member = m;
+                    changedW = w;
+                    move = d;
+                }
+            }
+        }
+        QVERIFY2(std::abs(move) > 0.02, "no W of the first step-3 table moves the facility index");
+        // A row entered by hand on the step-6 page, weighing as much as all
+        // others, puts the index a quarter of the (then halved) move before
+        // the grade bound nearest to it, so that the move crosses the bound.
+        double sumAW = 0;
+        double sumEAW = 0;
+        for (const tavo::Step6Row& row : six0) {
+            sumAW += row.aw;
+            sumEAW += row.eaw;
+        }
+        const double bound = std::clamp(std::floor(index0) + 0.5, 1.5, 4.5);
+        const double target = bound - (move > 0 ? 1 : -1) * std::abs(move) / 4;
+        Records handRow;
+        for (const auto& [field, value] :
+             {std::pair{u"EC"_s, QString::number(2 * target - sumEAW / sumAW, 'f', 9)},
+              {u"A"_s, u"1"_s},
+              {u"W"_s, QString::number(sumAW, 'f', 9)}})
+            handRow << record(6, dam.facility, u"+보정 시설"_s, field, value);
+        import(scratch, dam, handRow, u"six-hand.csv"_s);
+
+        // The facility result of the stored inputs: the step-6 rows' Ec, A and W.
+        const auto sixRows = storedSix();
+        const auto expected = tavo::computeStep6Result(sixRows);
+        QVERIFY(expected.computable);
+        QVERIFY(std::abs(expected.index - target) < 1e-6);
+        const QString grade = tavo::displayGrade(expected.index);
+        const double index = round2(expected.index);
+        const QString movedGrade = tavo::displayGrade(indexAfter(sixRows, member, changedW));
+        QVERIFY(movedGrade != grade);
+
+        const CliResult history = tavo::test::runCli(
+            {u"history"_s, u"--facility"_s, QString::number(dam.facility), u"--level"_s, u"-1"_s,
+             u"--node"_s, QString::number(dam.facility), u"--db"_s, scratch.sqlitePath()});
+        QVERIFY2(history.exitCode == 0, qPrintable(history.err));
+        const QRegularExpression point(u"^%1,[^\n]*,([0-9.]+),([A-E])$"_s.arg(dam.insp),
+                                       QRegularExpression::MultilineOption);
+        const auto fromHistory = point.match(history.out);
+        QVERIFY2(fromHistory.hasMatch(), qPrintable(history.out));
+        QCOMPARE(round2(fromHistory.captured(1).toDouble()), index);
+        QCOMPARE(fromHistory.captured(2), grade);
+
+        const QString bookFile = path(u"book.pdf"_s);
+        const CliResult book =
+            tavo::test::runCli(QStringList{u"book"_s, u"--out"_s, bookFile} + at);
+        QVERIFY2(book.exitCode == 0, qPrintable(book.err));
+        const QStringList pages = tavo::test::pdfPages(bookFile);
+        QVERIFY(!pages.isEmpty());
+        const QString cover = pages.front();
+        QVERIFY2(cover.contains(u"종합평가지수 %1"_s.arg(index, 0, 'f', 2)), qPrintable(cover));
+        QVERIFY2(cover.contains(u"종합평가등급 %1"_s.arg(grade)), qPrintable(cover));
+
+        exportWorkbook();
+        const int changedRow =
+            workbookResult(written)[u"names"_s].toObject()[members[member].name].toInt();
+        QVERIFY2(changedRow > 3, qPrintable(members[member].name));
+        const QString changed = path(u"changed.xlsx"_s);
+        {
+            tavo::XlsxTemplate workbook(written);
+            workbook.sheet(3).setNumber(changedRow, tavo::ExcelConst::ColF, changedW);
+            workbook.save(changed);
+        }
+
+        const QString profile = path(u"profile/user"_s);
+        QVERIFY(QDir().mkpath(profile));
+        QFile settings(profile + u"/registrymodifications.xcu"_s);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(recalculatingProfile());
+        settings.close();
+        const QString converted = path(u"converted"_s);
+        QProcess office;
+        office.start(soffice, {u"-env:UserInstallation="_s +
+                                   QUrl::fromLocalFile(path(u"profile"_s)).toString(),
+                               u"--headless"_s, u"--norestore"_s, u"--convert-to"_s, u"xlsx"_s,
+                               u"--outdir"_s, converted, written, changed});
+        QVERIFY(office.waitForFinished(180000));
+        const QJsonObject before = workbookResult(converted + u"/written.xlsx"_s);
+        const QJsonObject after = workbookResult(converted + u"/changed.xlsx"_s);
+        QVERIFY2(before.contains(u"index"_s) && after.contains(u"index"_s),
+                 office.readAllStandardError().constData());
+        QCOMPARE(round2(before[u"index"_s].toDouble()), index);
+        QVERIFY2(before[u"grade"_s].toString().startsWith(grade),
+                 qPrintable(before[u"grade"_s].toString()));
+        QVERIFY2(after[u"grade"_s].toString().startsWith(movedGrade),
+                 qPrintable(after[u"grade"_s].toString() + u" instead of "_s + movedGrade));
+    }
+
     void malformedInvocationsAreRefused_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -449,6 +700,48 @@ private slots:
         QVERIFY2(result.err.contains(reason), qPrintable(result.err));
     }
 };
+
+namespace {
+
+QJsonObject workbookResult(const QString& path)
+{
+    QProcess p;
+    p.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(R"PY(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], data_only=True)
+six, three = wb.worksheets[5], wb.worksheets[2]
+found = {'tableNo': three['H3'].value, 'names': {}}
+# The first row of each name of sheet 3: its first block's.
+for row in three.iter_rows(min_col=2, max_col=2, max_row=60):
+    c = row[0]
+    if isinstance(c.value, str):
+        found['names'].setdefault(c.value.strip(), c.row)
+for row in six.iter_rows(min_col=2, max_col=2):
+    c = row[0]
+    if isinstance(c.value, str) and c.value.strip().startswith('1.'):
+        found['index'] = six.cell(c.row, 8).value
+        found['grade'] = six.cell(c.row + 1, 8).value
+        break
+json.dump(found, sys.stdout, ensure_ascii=False)
+)PY"),
+                                    path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning("python: %s", p.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+const char* recalculatingProfile()
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+</oor:items>
+)";
+}
+
+} // namespace
 
 QTEST_GUILESS_MAIN(TestInputs)
 #include "tst_inputs.moc"
