@@ -109,7 +109,10 @@ FACTOR_ROWS = " UNION ALL ".join(
     f"FROM EVAL_GRADE_FACTOR WHERE FCLT_ID = {{facility}}"
     for n, kind in ((1, "국부결함"), (2, "중요결함"), (3, "일반손상"))
     for grade in "ABCDE" for degree in (grade, grade.lower()))
-STEP2_FLOOR = """BEGIN IMMEDIATE;
+# The program reads the file through (quick_check) before it writes, so the
+# floor does too.
+STEP2_FLOOR = """PRAGMA quick_check;
+BEGIN IMMEDIATE;
 CREATE TEMP TABLE F (EVAL_TYPE TEXT NOT NULL, EVAL_DEGREE TEXT NOT NULL, M REAL, F REAL, E REAL,
  PRIMARY KEY (EVAL_TYPE, EVAL_DEGREE)) WITHOUT ROWID;
 INSERT INTO F """ + FACTOR_ROWS + """;
@@ -140,7 +143,8 @@ STEP2_ROWS = ("SELECT INDV_SECTION_ID, INSP_TIME_ID, DEFECT_TYPE_NAME, EVAL_TYPE
 def bench_batch(args, folder):
     print("step-2 batch: tavo-cli batch --step 2 against the same rows written by one "
           "INSERT ... SELECT ... GROUP BY\n(grade factors joined from a keyed table) in the sqlite3 "
-          "shell; the database is copied outside\nthe timing and both must write identical rows. "
+          "shell; the database is copied outside\nthe timing and both must write identical rows; "
+          "both read the file through first (quick_check). "
           "Target: at most 1.3x.")
     print(HEADER)
     walls = {}
@@ -161,6 +165,10 @@ def bench_batch(args, folder):
             pair.add(program, floor)
         print(pair.line(f"{members:,} members ({rows} rows)"))
         walls[members] = pair.wall()
+        checks = [run_timed(["sqlite3", db, "PRAGMA quick_check"])[0] for _ in range(args.runs)]
+        print(f"{'  of which quick_check':<34} {statistics.median(checks):8.3f}s "
+              f"({os.path.getsize(db) / 2**20:.0f} MB file, "
+              f"{statistics.median(checks) / pair.wall():.0%} of the batch)")
         os.remove(db)
     sizes = sorted(walls)
     for small, large in zip(sizes, sizes[1:]):

@@ -389,7 +389,7 @@ private slots:
 
         // The recalculation before its batch says so and changes nothing.
         context.nodeLevel = 1;
-        QCOMPARE(tavo::runRecalculation(db(), context, m_factors, status, {}), tavo::RecalcOutcome::NotBatched);
+        QCOMPARE(tavo::runRecalculation(db(), context, m_factors, status), tavo::RecalcOutcome::NotBatched);
         QCOMPARE(messages.lastText(), u"개별시설 상태평가 배치처리 이전임"_s);
     }
 };

@@ -411,8 +411,6 @@ private slots:
         generateStep3Rows();
         saveImportance(m_dam.cmA, {30, 70}, u"의견"_s);
         saveImportance(m_dam.cmB, {100});
-        tavo::RecalcRecords records;
-        tavo::loadStep3(db(), m_dam.cmA, 0, records.individualMembers);
 
         // 블록1 gets worse and 블록3 gains its first item.
         SqlStatement(
@@ -424,7 +422,7 @@ private slots:
         const QStringList otherMember =
             tavo::test::rowsWhere(tavo::test::dumpTable(db(), u"DAM_EVAL_INDV_SECTION"_s),
                                   u"INDV_SECTION_ID"_s, {m_dam.m4});
-        QCOMPARE(tavo::runRecalculation(db(), context(2, m_dam.cmA), {}, status(), records),
+        QCOMPARE(tavo::runRecalculation(db(), context(2, m_dam.cmA), {}, status()),
                  tavo::RecalcOutcome::Done);
 
         QCOMPARE(
@@ -438,7 +436,8 @@ private slots:
                                        u"INDV_SECTION_ID"_s, {m_dam.m4}),
                  otherMember);
         // The page takes A from the new grade again.
-        const auto table = tavo::loadStep3(db(), m_dam.cmA, 0, records.individualMembers);
+        std::vector<TIndvSctnEvalResult> records;
+        const auto table = tavo::loadStep3(db(), m_dam.cmA, 0, records);
         QCOMPARE(table.rows[0].a, 6.0);
         QCOMPARE(table.rows[0].eaw, 360.0);
     }
@@ -507,7 +506,7 @@ private slots:
         const QStringList otherFacility =
             tavo::test::rowsWhere(tavo::test::dumpTable(db(), u"DAM_EVAL_CMPX_SECTION"_s),
                                   u"CMPX_SECTION_ID"_s, {m_dam.cmC});
-        QCOMPARE(tavo::runRecalculation(db(), context(1, m_dam.ifA), {}, flags, records),
+        QCOMPARE(tavo::runRecalculation(db(), context(1, m_dam.ifA), {}, flags),
                  tavo::RecalcOutcome::Done);
         QCOMPARE(
             fetch(
@@ -524,11 +523,11 @@ private slots:
         // facility and leaves the rows as they were.
         const QStringList before = tavo::test::dumpTable(db(), u"DAM_EVAL_CMPX_SECTION"_s);
         saveImportance(m_dam.cmC, {0});
-        QCOMPARE(tavo::runRecalculation(db(), context(1, m_dam.ifA), {}, flags, records),
+        QCOMPARE(tavo::runRecalculation(db(), context(1, m_dam.ifA), {}, flags),
                  tavo::RecalcOutcome::Done);
         saveImportance(m_dam.cmB, {0});
         messages.clear();
-        QCOMPARE(tavo::runRecalculation(db(), context(1, m_dam.ifA), {}, flags, records),
+        QCOMPARE(tavo::runRecalculation(db(), context(1, m_dam.ifA), {}, flags),
                  tavo::RecalcOutcome::Refused);
         QCOMPARE(
             messages.texts(),

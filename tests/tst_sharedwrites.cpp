@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QSqlQuery>
@@ -215,6 +216,54 @@ public:
 
 private:
     QProcess m_process;
+};
+
+// tavo-cli transfer from a file into the scratch database, stopped before
+// its commit for holdMs (TAVO_TEST_HOLD) when holdMs > 0.
+class TransferRun
+{
+public:
+    TransferRun(const ScratchDb& target, const QString& configDir, const QString& sourceFile, int holdMs)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QStringList args{u"transfer"_s, u"--from-db"_s, sourceFile, u"--replace"_s};
+        if (target.engine() == u"psql"_s) {
+            env.insert(u"XDG_CONFIG_HOME"_s, configDir);
+            tavo::test::serverConfigEnvironment(configDir);
+            args << u"--to-server"_s;
+        } else {
+            args << u"--to-db"_s << target.sqlitePath();
+        }
+        if (holdMs > 0)
+            env.insert(u"TAVO_TEST_HOLD"_s, u"transfer-copied:%1"_s.arg(holdMs));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QString::fromUtf8(TAVO_CLI_PATH), args);
+    }
+    // Until the transfer holds before its commit, its locks taken.
+    bool waitForHold()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 60000) {
+            if (m_err.contains("hold transfer-copied"))
+                return true;
+            if (!m_process.waitForReadyRead(200) && m_process.state() == QProcess::NotRunning)
+                break;
+            m_err += m_process.readAllStandardError();
+        }
+        return false;
+    }
+    std::pair<int, QString> finish()
+    {
+        if (!m_process.waitForFinished(60000))
+            return {-1, u"still running"_s};
+        m_err += m_process.readAllStandardError();
+        return {m_process.exitCode(), QString::fromUtf8(m_err).trimmed()};
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_err;
 };
 
 } // namespace
@@ -486,6 +535,126 @@ private slots:
             holder.commit();
             QCOMPARE(stepRows(db(), 3, raced, racedInsp), 0);
         }
+    }
+
+    // A batch started while a transfer replaces the data set waits for it and
+    // decides on the transferred rows: the source had step 2 done already,
+    // so the batch is refused and the rows are the source's, never twice.
+    void batchDuringATransferSeesTheTransferredData()
+    {
+        QTemporaryDir config;
+        ScratchDb source(u"sqlite"_s);
+        const int facility = tavo::createDemoDam(source.db(), {300, 3}).facilityId;
+        const int insp = firstInspection(source.db(), facility);
+        QCOMPARE(batch(source.db(), 2, facility, insp), tavo::BatchOutcome::Done);
+        const int transferred = stepRows(source.db(), 2, facility, insp);
+        // The target holds the same dam, its step 2 not done yet.
+        QCOMPARE(tavo::createDemoDam(db(), {300, 3}).facilityId, facility);
+
+        ThreadMessages messages;
+        TransferRun transfer(*m_scratch, config.path(), source.sqlitePath(), 1500);
+        QVERIFY(transfer.waitForHold());
+        Client batchClient(*m_scratch, u"batch-client"_s, [=](const QSqlDatabase& c) {
+            return outcomeName(batch(c, 2, facility, insp));
+        });
+        batchClient.start();
+        const auto [code, err] = transfer.finish();
+        QVERIFY2(code == 0, qPrintable(err));
+        QVERIFY(batchClient.wait(60000));
+        QCOMPARE(batchClient.result, u"Refused"_s);
+        QCOMPARE(messages.of(&batchClient), QStringList{tavo::alreadyBatchedMessage(2)});
+        QCOMPARE(stepRows(db(), 2, facility, insp), transferred);
+    }
+
+    // A transfer into a data set another writer holds waits, then is refused
+    // with the "in use" message and changes nothing.
+    void transferBehindAWriterIsRefused()
+    {
+        QTemporaryDir config;
+        ScratchDb source(u"sqlite"_s);
+        tavo::createDemoDam(source.db());
+        const int facility = tavo::createDemoDam(db()).facilityId;
+        const QStringList before = tavo::test::dumpTable(db(), u"FCLT_INFO"_s);
+        {
+            tavo::Transaction holder(db(), tavo::WriteLock::evaluation(firstInspection(db(), facility)));
+            TransferRun transfer(*m_scratch, config.path(), source.sqlitePath(), 0);
+            const auto [code, err] = transfer.finish();
+            QCOMPARE(code, 1);
+            QVERIFY2(err.startsWith(tavo::dataInUseMessage()), qPrintable(err));
+            holder.commit();
+        }
+        QCOMPARE(tavo::test::dumpTable(db(), u"FCLT_INFO"_s), before);
+    }
+
+    // Another program reading the file while a batch commits: the commit
+    // waits for the reader as any lock, then the batch is refused with the
+    // "in use" message (exit 1) and leaves nothing.
+    void commitBehindAReaderIsInUse()
+    {
+        if (m_scratch->engine() != u"sqlite"_s)
+            QSKIP("a reader holds no lock a commit waits for on the server");
+        QTemporaryDir config;
+        const int facility = tavo::createDemoDam(db(), {300, 3}).facilityId;
+        const int insp = firstInspection(db(), facility);
+        QSqlDatabase reader = openClient(*m_scratch, u"reader"_s);
+        {
+            QSqlQuery read(reader);
+            QVERIFY(read.exec(u"BEGIN"_s));
+            QVERIFY(read.exec(u"SELECT COUNT(*) FROM DEFECT_LIST"_s) && read.next());
+            QElapsedTimer timer;
+            timer.start();
+            CliRun run(*m_scratch, config.path(),
+                       {u"batch"_s, u"--step"_s, u"2"_s, u"--facility"_s, QString::number(facility),
+                        u"--insp"_s, QString::number(insp)});
+            QCOMPARE(run.finish(), std::pair(1, tavo::dataInUseMessage()));
+            QVERIFY(timer.elapsed() >= (tavo::Transaction::LockWaitSeconds - 1) * 1000);
+            QVERIFY(read.exec(u"ROLLBACK"_s));
+        }
+        reader.close();
+        reader = {};
+        QSqlDatabase::removeDatabase(u"reader"_s);
+        QCOMPARE(stepRows(db(), 2, facility, insp), 0);
+    }
+
+    // A recalculation behind another user's save of the importances W: it
+    // waits for the lock and carries over what that user committed.
+    void recalculationCarriesWhatWasSavedMeanwhile()
+    {
+        const int facility = tavo::createDemoDam(db()).facilityId;
+        const int insp = firstInspection(db(), facility);
+        QCOMPARE(batch(db(), 2, facility, insp), tavo::BatchOutcome::Done);
+        QCOMPARE(batch(db(), 3, facility, insp), tavo::BatchOutcome::Done);
+        const int complexMember = scalar(
+            db(), u"SELECT MIN(dis.CMPX_SECTION_ID) AS N FROM DAM_INDV_SECTION dis, DAM_EVAL_INDV_SECTION e "
+                  "WHERE e.INDV_SECTION_ID = dis.INDV_SECTION_ID AND dis.FCLT_ID = :FCLT_ID AND e.INSP_TIME_ID = :INSP_TIME_ID"_s,
+            facility, insp);
+        const QString importances =
+            u"SELECT MIN(e.PRIORITY) AS N FROM DAM_EVAL_INDV_SECTION e, DAM_INDV_SECTION dis WHERE "
+            "e.INDV_SECTION_ID = dis.INDV_SECTION_ID AND dis.CMPX_SECTION_ID = %1 AND dis.FCLT_ID = :FCLT_ID "
+            "AND e.INSP_TIME_ID = :INSP_TIME_ID"_s.arg(complexMember);
+        QCOMPARE(scalar(db(), importances, facility, insp), 0);
+
+        QSemaphore saved;
+        Client other(*m_scratch, u"other-user"_s, [&](const QSqlDatabase& c) {
+            tavo::Transaction transaction(c, tavo::WriteLock::evaluation(insp));
+            tavo::SqlStatement(c, u"UPDATE DAM_EVAL_INDV_SECTION SET PRIORITY = 77 WHERE INSP_TIME_ID = :INSP_TIME_ID"_s)
+                .bind(u":INSP_TIME_ID"_s, insp)
+                .exec();
+            saved.release();
+            QThread::msleep(800);
+            transaction.commit();
+            return u"saved"_s;
+        });
+        other.start();
+        QVERIFY(saved.tryAcquire(1, 30000));
+        tavo::test::ScriptedMessages messages;
+        const tavo::EvalContext context{2, complexMember, facility, insp};
+        QCOMPARE(tavo::runRecalculation(db(), context, tavo::loadGradeFactors(db(), facility),
+                                        tavo::recountStepStatus(db(), facility, insp)),
+                 tavo::RecalcOutcome::Done);
+        QVERIFY(other.wait(30000));
+        QCOMPARE(other.result, u"saved"_s);
+        QCOMPARE(scalar(db(), importances, facility, insp), 77);
     }
 
     // The batch's message carries the database's own text after it.

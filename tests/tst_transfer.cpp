@@ -1,13 +1,16 @@
 #include "db/DataTransfer.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
+#include "db/ServerCatalog.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
 #include "support/Fixtures.h"
 #include "support/TestDb.h"
 
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -298,6 +301,86 @@ private slots:
         const tavo::TableDigest changed = tavo::tableDigest(target.db(), defects);
         QCOMPARE(changed.rows, same.rows);
         QVERIFY(changed.hash != same.hash);
+    }
+
+    // Another application's database is never written: a table or view the
+    // program does not know refuses the transfer, --replace or not.
+    void foreignTablesRefuseTheTarget_data()
+    {
+        QTest::addColumn<QString>("foreign");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("a table") << u"CREATE TABLE CUSTOMERS (ID INTEGER)"_s << u"CUSTOMERS"_s << false;
+        QTest::newRow("a table, --replace") << u"CREATE TABLE CUSTOMERS (ID INTEGER)"_s << u"CUSTOMERS"_s << true;
+        QTest::newRow("a view, --replace") << u"CREATE VIEW FACILITIES AS SELECT * FROM FCLT_INFO"_s
+                                           << u"FACILITIES"_s << true;
+    }
+    void foreignTablesRefuseTheTarget()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, foreign);
+        QFETCH(QString, named);
+        QFETCH(bool, replace);
+        auto source = sourceFile();
+        ScratchDb target(engine);
+        tavo::test::insertSampleFacility(target.db(), u"다른댐"_s);
+        QSqlQuery q(target.db());
+        QVERIFY2(q.exec(foreign), qPrintable(q.lastError().text()));
+        const QStringList before = dumpAll(target.db());
+
+        QStringList args = QStringList{u"--from-db"_s, source->sqlitePath()} + targetArgs(target);
+        if (replace)
+            args << u"--replace"_s;
+        const CliResult refused = transfer(args);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(u"프로그램의 것이 아닌 테이블이 있습니다: "_s + named, Qt::CaseInsensitive),
+                 qPrintable(refused.err));
+        QCOMPARE(dumpAll(target.db()), before);
+        QVERIFY(q.exec(u"DROP %1 %2"_s.arg(foreign.section(u' ', 1, 1), named)));
+    }
+
+    // init-db --server on a server without the catalog makes it (its name
+    // kept exactly, quotes and Korean included) and the program's tables in
+    // it; a second run is refused.
+    void initDbMakesTheServerCatalog()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != u"psql"_s)
+            QSKIP("server only");
+        ServerSettings server = tavo::test::testServer();
+        server.catalog = u"새 "TAVO" 댐_%1"_s.arg(QCoreApplication::applicationPid());
+        const QString config = m_dir->filePath(u"catalog-config"_s);
+        const QString environment = tavo::test::serverConfigEnvironment(config);
+        {
+            QSettings ini(config + u"/BRANEK/TAVO.ini"_s, QSettings::IniFormat);
+            ini.setValue(u"Server/catalog"_s, server.catalog);
+        }
+        const CliResult made = runCli({u"init-db"_s, u"--server"_s}, {}, {environment});
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        QVERIFY2(made.out.contains(u"서버에 데이터베이스를 만들었습니다: "_s + server.catalog), qPrintable(made.out));
+        {
+            QString error;
+            QSqlDatabase db = TMdbDataModule::openServer(server, u"made-catalog"_s, &error);
+            QVERIFY2(db.isOpen(), qPrintable(error));
+            QVERIFY(tavo::missingTables(db).isEmpty());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"made-catalog"_s);
+        const CliResult again = runCli({u"init-db"_s, u"--server"_s}, {}, {environment});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains(u"이미 테이블이 있습니다"_s), qPrintable(again.err));
+
+        ServerSettings admin = tavo::test::testServer();
+        admin.catalog = u"postgres"_s;
+        {
+            QString error;
+            QSqlDatabase db = TMdbDataModule::openServer(admin, u"drop-catalog"_s, &error);
+            QSqlQuery drop(db);
+            QVERIFY2(drop.exec(u"DROP DATABASE "_s + tavo::quotedIdentifier(server.catalog)),
+                     qPrintable(drop.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"drop-catalog"_s);
     }
 
     void commandLineMistakesAreRefused_data()

@@ -13,6 +13,7 @@
 #include "common/FacilityRecord.h"
 #include "common/Messages.h"
 #include "db/MdbDataModule.h"
+#include "db/ServerWait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace Qt::StringLiterals;
@@ -207,7 +209,35 @@ bool TMainForm::start()
     m_currentFacility = -1;
     setActionState(false);
     showDatabaseInUse();
+    // Statements that find the server gone say so here, whichever window ran them.
+    tavo::setConnectionLostHandler([this](const QString& text) {
+        QMetaObject::invokeMethod(this, [this, text] { onConnectionLost(text); }, Qt::QueuedConnection);
+    });
+    // A damaged file is found while the user starts working, once the window
+    // has shown: reading a large file through takes a while.
+    QTimer::singleShot(1000, this, [this] {
+        if (m_dataModule)
+            m_dataModule->checkIntegrityInBackground([](const QString& message) { Messages::error(message); });
+    });
     return true;
+}
+
+void TMainForm::onConnectionLost(const QString& text)
+{
+    if (m_askingReconnect || !m_dataModule || m_shutDown)
+        return;
+    m_askingReconnect = true;
+    if (Messages::question(u"서버 연결"_s, text + u"\r\n\r\n서버에 다시 연결하시겠습니까?"_s)) {
+        // The workspace holds the lost connection; it goes first.
+        if (!workspace() || closeActiveChild()) {
+            if (m_dataModule->switchTo(databaseChoice(*m_store), passwordPrompt()))
+                Messages::information(u"서버에 다시 연결했습니다."_s);
+            else
+                Messages::information(tavo::connectionFailedText(m_dataModule->lastError()));
+            showDatabaseInUse();
+        }
+    }
+    m_askingReconnect = false;
 }
 
 tavo::DatabaseChoice TMainForm::databaseChoice(QSettings& store) const
@@ -239,6 +269,7 @@ void TMainForm::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    tavo::setConnectionLostHandler({});
     // The windows hold the connection; they go before it is closed, closed
     // ones waiting for their deferred deletion included.
     qDeleteAll(m_mdiArea->findChildren<QMdiSubWindow*>());

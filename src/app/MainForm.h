@@ -128,6 +128,8 @@ private:
     tavo::DatabaseChoice databaseChoice(QSettings& store) const;
     tavo::PasswordPrompt passwordPrompt();
     void showDatabaseInUse();
+    // A server connection found lost: says so once and offers to connect again.
+    void onConnectionLost(const QString& text);
     // The facility information window on one of its pages, around a closed workspace.
     void showFacilityInfo(int page);
     // The report book needs an open facility and a selected inspection time.
@@ -160,6 +162,7 @@ private:
     QAction* actHelpHelp = nullptr;
     QAction* actHelpInfo = nullptr;
 
+    bool m_askingReconnect = false;
     bool m_exitConfirmed = false; // the exit action has asked already
     bool m_shutDown = false;
 };

@@ -4,6 +4,7 @@
 #include "common/ProgramFiles.h"
 #include "common/Settings.h"
 #include "db/DbError.h"
+#include "db/Integrity.h"
 #include "db/MdbDataModule.h"
 #include "reference/InspTimes.h"
 
@@ -122,6 +123,10 @@ int runPagePrinter(const QStringList& args)
         return Error;
     }
     QProcess process;
+    // The helper ends when this process does, killed or not (see tavo-print).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TAVO_PRINT_PARENT"_s, QString::number(QCoreApplication::applicationPid()));
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start(program, args);
@@ -147,6 +152,19 @@ bool openDatabase(const CliOptions& options, TMdbDataModule& module)
     if (!module.lastError().isEmpty())
         err() << module.lastError() << Qt::endl;
     return false;
+}
+
+int checkIntact(const TMdbDataModule& module)
+{
+    try {
+        const QString damage = damageReport(module.sharedConnection(), module.databasePath());
+        if (damage.isEmpty())
+            return Done;
+        err() << damage << Qt::endl;
+        return Error;
+    } catch (const DbError& e) {
+        return reportDatabaseError(e);
+    }
 }
 
 bool inspectionOfFacility(const QSqlDatabase& db, int facilityId, int inspTimeId)

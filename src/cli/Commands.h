@@ -69,6 +69,11 @@ private:
 // Prints the reason and returns false when it cannot be opened.
 bool openDatabase(const CliOptions& options, TMdbDataModule& module);
 
+// Before a command writes into the database open on module: an SQLite file
+// is read through (quick_check), so that damage is found before more is
+// written into it. Returns Done, or the exit code after printing why not.
+int checkIntact(const TMdbDataModule& module);
+
 // Whether insp is an inspection time of the facility; prints the program's
 // message when it is not. Throws DbError.
 bool inspectionOfFacility(const QSqlDatabase& db, int facilityId, int inspTimeId);

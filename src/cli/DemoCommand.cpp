@@ -35,6 +35,8 @@ int runDemo(const CliOptions& options)
     TMdbDataModule module;
     if (!openDatabase(options, module))
         return Error;
+    if (const int damaged = checkIntact(module))
+        return damaged;
     try {
         const DemoDamSummary summary = createDemoDam(module.sharedConnection(), demo);
         // The identifier alone on stdout, so that scripts can take it.

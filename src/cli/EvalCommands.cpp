@@ -64,6 +64,8 @@ int batch(const CliOptions& options)
     TMdbDataModule module;
     if (const int refused = openInspection(options, module, args.facility, args.insp))
         return refused;
+    if (const int damaged = checkIntact(module))
+        return damaged;
     const QSqlDatabase db = module.sharedConnection();
     try {
         StepStatus status = recountStepStatus(db, args.facility, args.insp);
@@ -91,15 +93,6 @@ int batch(const CliOptions& options)
     }
 }
 
-} // namespace
-
-// Fills the records that the step's page keeps after loading; the
-// recalculations carry values over from them.
-void loadRecalcRecords(const QSqlDatabase& db, int step, int nodeId, int inspTimeId,
-                       RecalcRecords& records);
-
-namespace {
-
 int recalc(const CliOptions& options)
 {
     EvalArgs args;
@@ -108,6 +101,8 @@ int recalc(const CliOptions& options)
     TMdbDataModule module;
     if (const int refused = openInspection(options, module, args.facility, args.insp))
         return refused;
+    if (const int damaged = checkIntact(module))
+        return damaged;
     const QSqlDatabase db = module.sharedConnection();
     try {
         if (!nodeOfFacility(db, args))
@@ -118,10 +113,8 @@ int recalc(const CliOptions& options)
         context.nodeId = args.node;
         context.facilityId = args.facility;
         context.inspTimeId = args.insp;
-        RecalcRecords records;
-        loadRecalcRecords(db, args.step, args.node, args.insp, records);
         const GradeFactors factors = loadGradeFactors(db, args.facility);
-        switch (runRecalculation(db, context, factors, status, records)) {
+        switch (runRecalculation(db, context, factors, status)) {
         case RecalcOutcome::Done:
             out() << u"%1단계 재계산을 마쳤습니다."_s.arg(args.step) << Qt::endl;
             return Done;

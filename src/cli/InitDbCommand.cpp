@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "db/MdbDataModule.h"
 #include "db/Schema.h"
+#include "db/ServerCatalog.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -38,11 +39,26 @@ int initServer()
     int code = Done;
     {
         QString error;
-        QSqlDatabase db = TMdbDataModule::openServer(server, name, &error);
-        if (!db.isOpen()) {
+        ServerFailure failure = ServerFailure::None;
+        QSqlDatabase db = TMdbDataModule::openServer(server, name, &error, &failure);
+        bool created = false;
+        if (!db.isOpen() && failure == ServerFailure::CatalogMissing) {
+            // A server from nothing: the catalog first, where the login may.
+            if (createServerCatalog(server, error)) {
+                created = true;
+                out() << u"서버에 데이터베이스를 만들었습니다: %1"_s.arg(server.catalog) << Qt::endl;
+                db = TMdbDataModule::openServer(server, name, &error, &failure);
+            } else {
+                err() << error << Qt::endl;
+                code = Error;
+            }
+        }
+        if (code != Done) {
+            // said above
+        } else if (!db.isOpen()) {
             err() << u"데이터베이스에 연결할 수 없습니다."_s << Qt::endl << error << Qt::endl;
             code = Error;
-        } else if (missingTables(db).size() != qsizetype(schemaTables().size())) {
+        } else if (!created && missingTables(db).size() != qsizetype(schemaTables().size())) {
             err() << u"서버 데이터베이스에 이미 테이블이 있습니다: %1"_s.arg(server.catalog)
                   << Qt::endl;
             code = Refused;
@@ -52,8 +68,13 @@ int initServer()
                 out() << u"서버 데이터베이스에 테이블을 만들었습니다: %1"_s.arg(server.catalog)
                       << Qt::endl;
             } catch (const DbError& e) {
-                err() << e.text() << Qt::endl;
-                code = Error;
+                if (e.inUse()) {
+                    err() << dataInUseMessage() << Qt::endl;
+                    code = Refused;
+                } else {
+                    err() << e.text() << Qt::endl;
+                    code = Error;
+                }
             }
         }
         db.close();
@@ -68,7 +89,8 @@ void addInitDbCommand(std::vector<Command>& list)
 {
     list.push_back({u"init-db"_s,
                     u"init-db [--db PATH | --server]"_s,
-                    u"creates an empty database with the program's tables"_s,
+                    u"creates an empty database with the program's tables; with --server in the configured "
+                    "catalog, creating the catalog first when it is missing and the login may"_s,
                     {{u"db"_s}, {u"server"_s}},
                     [](const CliOptions& options) {
                         if (options.flags.contains(u"server"_s))

@@ -3,6 +3,7 @@
 #include "common/Settings.h"
 #include "db/DataTransfer.h"
 #include "db/DbError.h"
+#include "db/Integrity.h"
 #include "db/MdbDataModule.h"
 
 #include <QFileInfo>
@@ -61,17 +62,35 @@ int runTransfer(const CliOptions& options)
 
     std::vector<TableCount> counts;
     try {
+        // A damaged file is neither copied from nor written into.
+        for (const auto& [db, path] : {std::pair(source.sharedConnection(), fromFile),
+                                       std::pair(target.db(), toFile)}) {
+            if (const QString damage = damageReport(db, path); !damage.isEmpty()) {
+                err() << damage << Qt::endl << u"대상은 바뀌지 않았습니다."_s << Qt::endl;
+                return Error;
+            }
+        }
         counts = transferData(source.sharedConnection(), target.db(), options.flags.contains(u"replace"_s));
     } catch (const TransferRefused& refused) {
-        err() << refused.text() << Qt::endl
-              << u"대상의 자료를 모두 지우고 복사하려면 --replace를 주십시오. 대상은 바뀌지 않았습니다."_s
-              << Qt::endl;
+        err() << refused.text() << Qt::endl;
+        if (refused.replaceable())
+            err() << u"대상의 자료를 모두 지우고 복사하려면 --replace를 주십시오. 대상은 바뀌지 않았습니다."_s
+                  << Qt::endl;
+        else
+            err() << u"대상은 바뀌지 않았습니다."_s << Qt::endl;
         return Refused;
     } catch (const DbError& e) {
+        if (e.inUse()) {
+            err() << dataInUseMessage() << Qt::endl << u"대상은 바뀌지 않았습니다."_s << Qt::endl;
+            return Refused;
+        }
         err() << u"복사하지 못했습니다. 대상은 바뀌지 않았습니다."_s << Qt::endl << e.text() << Qt::endl;
         return Error;
     }
-    target.keep();
+    if (!target.finish(error)) {
+        err() << u"복사하지 못했습니다."_s << Qt::endl << error << Qt::endl;
+        return Error;
+    }
 
     qint64 rows = 0;
     for (const TableCount& count : counts) {

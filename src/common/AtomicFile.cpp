@@ -1,6 +1,7 @@
 #include "common/AtomicFile.h"
 
 #include "common/OutputPath.h"
+#include "common/TestHold.h"
 
 #include <QSaveFile>
 
@@ -32,6 +33,7 @@ bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice
         return fail(file.error() != QFileDevice::NoError
                         ? u"cannot write %1: %2"_s.arg(path, file.errorString())
                         : u"%1 was not written"_s.arg(path));
+    holdForTest("file-written");
     if (!file.commit()) {
         if (error)
             *error = u"cannot write %1: %2"_s.arg(path, file.errorString());

@@ -139,6 +139,9 @@ ServerSettings loadServerSettings(QSettings& store)
         server.port = port;
     server.user = store.value(u"user"_s, server.user).toString();
     server.catalog = store.value(u"catalog"_s, server.catalog).toString();
+    const int seconds = store.value(u"statementTimeout"_s).toString().toInt(&ok);
+    if (ok && seconds >= 0)
+        server.statementSeconds = seconds;
     store.endGroup();
     return server;
 }

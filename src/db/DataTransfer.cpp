@@ -1,5 +1,7 @@
 #include "db/DataTransfer.h"
 
+#include "common/TestHold.h"
+#include "db/DatabaseFile.h"
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
@@ -250,6 +252,32 @@ QString sqliteFile(const QSqlDatabase& db)
 
 } // namespace
 
+QStringList foreignTables(const QSqlDatabase& db)
+{
+    const bool postgres = engineOf(db) == Engine::Postgres;
+    // Every relation a user can have made, in every schema of the catalog.
+    SqlStatement list(db, postgres ? u"SELECT n.nspname AS SCHEMA_NAME, c.relname AS TABLE_NAME "
+                                      "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                      "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                                      "AND n.nspname <> 'information_schema' AND n.nspname NOT LIKE 'pg\\_%' "
+                                      "ORDER BY 1, 2"_s
+                                   : u"SELECT '' AS SCHEMA_NAME, name AS TABLE_NAME FROM sqlite_master "
+                                      "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                      "ORDER BY 2"_s);
+    list.exec();
+    const QStringList known = schemaTableNames();
+    QStringList foreign;
+    while (list.next()) {
+        const QString schema = list.textValue(u"SCHEMA_NAME"_s);
+        const QString table = list.textValue(u"TABLE_NAME"_s);
+        const bool ours = (schema.isEmpty() || schema == u"public"_s) &&
+                          known.contains(table, Qt::CaseInsensitive);
+        if (!ours)
+            foreign << (schema.isEmpty() || schema == u"public"_s ? table : schema + u'.' + table);
+    }
+    return foreign;
+}
+
 DatabaseContents databaseContents(const QSqlDatabase& db)
 {
     const QStringList missing = missingTables(db);
@@ -294,7 +322,13 @@ std::vector<TableCount> transferData(const QSqlDatabase& source, const QSqlDatab
     // comes first: PostgreSQL cannot free a prepared statement in a failed
     // transaction.
     std::optional<TableWriter> writer;
-    Transaction transaction(target);
+    Transaction transaction(target, WriteLock::wholeDataSet());
+    // Another application's database is not the program's to fill or empty.
+    if (const QStringList foreign = foreignTables(target); !foreign.isEmpty())
+        throw TransferRefused(u"대상 데이터베이스에 프로그램의 것이 아닌 테이블이 있습니다: %1\n"
+                              "이 프로그램의 데이터베이스(빈 파일이나 tavo-cli init-db로 만든 것)로만 "
+                              "복사할 수 있습니다."_s.arg(foreign.mid(0, 10).join(u", "_s)),
+                              false);
     // Tables the target lacks are made as init-db makes them.
     for (const TableDef& table : schemaTables()) {
         if (!targetMissing.contains(table.name))
@@ -313,7 +347,8 @@ std::vector<TableCount> transferData(const QSqlDatabase& source, const QSqlDatab
         if (!replace)
             throw TransferRefused(u"대상 데이터베이스에 이미 자료가 있습니다 (시설물 %1개, 모두 %2행)."_s
                                       .arg(present.facilities)
-                                      .arg(present.rows));
+                                      .arg(present.rows),
+                                  true);
         for (const TableDef& table : schemaTables())
             SqlStatement(target, u"DELETE FROM "_s + table.name).exec();
     }
@@ -354,6 +389,7 @@ std::vector<TableCount> transferData(const QSqlDatabase& source, const QSqlDatab
         if (copied.hash != digests[i].hash)
             throw DbError(u"복사 후 검사: 테이블 %1의 값이 원본과 다릅니다."_s.arg(table.name));
     }
+    holdForTest("transfer-copied");
     transaction.commit();
     return counts;
 }
@@ -366,6 +402,13 @@ TransferTarget::TransferTarget()
 
 TransferTarget::~TransferTarget()
 {
+    close();
+    if (!m_partial.isEmpty())
+        QFile::remove(m_partial);
+}
+
+void TransferTarget::close()
+{
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase database = db();
@@ -373,22 +416,36 @@ TransferTarget::~TransferTarget()
         }
         QSqlDatabase::removeDatabase(m_name);
     }
-    if (!m_created.isEmpty() && !m_keep)
-        QFile::remove(m_created);
 }
 
 bool TransferTarget::openFile(const QString& path, QString& error)
 {
     const QFileInfo file(path);
-    const bool create = !file.exists();
-    if (create && !QDir().mkpath(file.absolutePath())) {
+    if (file.exists())
+        return TMdbDataModule::openSqlite(path, m_name, false, &error).isOpen();
+    if (!QDir().mkpath(file.absolutePath())) {
         error = u"폴더를 만들 수 없습니다: %1"_s.arg(file.absolutePath());
         return false;
     }
-    const bool open = TMdbDataModule::openSqlite(path, m_name, create, &error).isOpen();
-    if (create && QFileInfo::exists(path))
-        m_created = path;
-    return open;
+    removeStalePartialFiles(path);
+    m_path = file.absoluteFilePath();
+    m_partial = partialDatabasePath(path);
+    QFile::remove(m_partial);
+    return TMdbDataModule::openSqlite(m_partial, m_name, true, &error).isOpen();
+}
+
+bool TransferTarget::finish(QString& error)
+{
+    close();
+    if (m_partial.isEmpty())
+        return true;
+    if (!QFile::rename(m_partial, m_path)) {
+        error = QFileInfo::exists(m_path) ? u"이미 있는 데이터베이스 파일입니다: %1"_s.arg(m_path)
+                                          : u"파일을 만들 수 없습니다: %1"_s.arg(m_path);
+        return false;
+    }
+    m_partial.clear();
+    return true;
 }
 
 bool TransferTarget::openServer(ServerSettings& server, const PasswordPrompt& ask, QString& error)

@@ -35,16 +35,26 @@ struct TableDigest
 };
 TableDigest tableDigest(const QSqlDatabase& db, const TableDef& table);
 
-// The target already holds data and no replacing was asked for.
+// The target is refused: it already holds data and no replacing was asked
+// for (replaceable), or it is not one of the program's databases.
 class TransferRefused : public std::runtime_error
 {
 public:
-    explicit TransferRefused(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    TransferRefused(const QString& text, bool replaceable)
+        : std::runtime_error(text.toStdString()), m_text(text), m_replaceable(replaceable)
+    {
+    }
     const QString& text() const { return m_text; }
+    bool replaceable() const { return m_replaceable; }
 
 private:
     QString m_text;
+    bool m_replaceable;
 };
+
+// The tables and views of the database that are not the program's (another
+// application's), as "name" or "schema.name". Throws DbError.
+QStringList foreignTables(const QSqlDatabase& db);
 
 struct TableCount
 {
@@ -57,17 +67,23 @@ struct TableCount
 using TransferProgress = std::function<bool(const QString& table, qint64 done, qint64 total)>;
 
 // Copies every table of the schema from source to target in one transaction
-// of the target, creating the tables the target lacks. A target that holds
-// any row is refused (TransferRefused) unless replace is given, which empties
-// its tables first in the same transaction. Before committing, each table's
-// row count and digest on the target are compared with the source's. Any
-// failure throws DbError and leaves the target as it was. The source is read
-// in one consistent snapshot and never written.
+// of the target, creating the tables the target lacks. The transaction holds
+// the target's whole data set, so no other writer runs until it ends. A
+// target that holds tables the program does not know is refused
+// (TransferRefused), replace or not; one that holds any row is refused unless
+// replace is given, which empties its tables first in the same transaction.
+// Before committing, each table's row count and digest on the target are
+// compared with the source's. Any failure throws DbError and leaves the
+// target as it was. The source is read in one consistent snapshot and never
+// written.
 std::vector<TableCount> transferData(const QSqlDatabase& source, const QSqlDatabase& target,
                                      bool replace, const TransferProgress& progress = {});
 
 // The connection a transfer writes to, of its own and closed when it goes. A
-// file it had to create is removed again unless keep() was called.
+// file that does not exist yet is built under a name of its own beside it and
+// takes its name in finish(); until then no other process sees it, and a
+// failed or killed transfer leaves no file of that name (the next transfer
+// removes what a killed one left).
 class TransferTarget
 {
 public:
@@ -76,19 +92,23 @@ public:
     TransferTarget(const TransferTarget&) = delete;
     TransferTarget& operator=(const TransferTarget&) = delete;
 
-    // Opens the file, creating it (and its folder) when it does not exist.
+    // Opens the file, or starts a new one (and its folder) when it does not exist.
     bool openFile(const QString& path, QString& error);
     // Opens the server catalog, asking for a password as the program's own
     // connection does; server then holds the password that worked.
     bool openServer(ServerSettings& server, const PasswordPrompt& ask, QString& error);
 
     QSqlDatabase db() const;
-    void keep() { m_keep = true; }
+    // After a successful transfer: closes the connection and gives a new file
+    // its name. False, with the reason, when that name was taken meanwhile.
+    bool finish(QString& error);
 
 private:
+    void close();
+
     QString m_name;
-    QString m_created;
-    bool m_keep = false;
+    QString m_path;    // a new file's name
+    QString m_partial; // where a new file is built
 };
 
 } // namespace tavo

@@ -15,4 +15,12 @@ namespace tavo {
 bool createDatabaseFile(const QString& path, QString& error,
                         const std::function<void(const QSqlDatabase&)>& fill = {});
 
+// The name under which this process builds the database file path: beside
+// it, with this process's id, so that it takes path's name by a rename.
+QString partialDatabasePath(const QString& path);
+
+// Removes the partial files of path (and their journals) that processes no
+// longer running left behind when they were killed.
+void removeStalePartialFiles(const QString& path);
+
 } // namespace tavo

@@ -2,8 +2,10 @@
 
 #include "db/DatabaseChoice.h"
 #include "db/DbError.h"
+#include "db/Integrity.h"
 #include "db/Schema.h"
 #include "db/ServerFailure.h"
+#include "db/ServerWait.h"
 #include "db/Transaction.h"
 
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +33,8 @@ TMdbDataModule::TMdbDataModule(QObject* parent) : QObject(parent) {}
 
 TMdbDataModule::~TMdbDataModule()
 {
+    if (m_integrityCheck.joinable())
+        m_integrityCheck.join();
     discardBackground();
     release(m_mdbName);
     release(m_sqlName);
@@ -89,9 +94,14 @@ QSqlDatabase TMdbDataModule::openServer(const ServerSettings& settings, const QS
     if (!settings.password.isEmpty())
         db.setPassword(settings.password);
     // A statement waits for another session's lock as long as an SQLite
-    // writer waits for the file, then fails with lock_not_available.
-    db.setConnectOptions(u"connect_timeout=%1;options='-c lock_timeout=%2'"_s.arg(ConnectTimeoutSeconds)
-                             .arg(tavo::Transaction::LockWaitSeconds * 1000));
+    // writer waits for the file, then fails with lock_not_available; it runs
+    // at most the statement time-out. Keepalives find a server whose machine
+    // or network is gone while the connection waits for it.
+    db.setConnectOptions(u"connect_timeout=%1;keepalives=1;keepalives_idle=30;keepalives_interval=10;"
+                         "keepalives_count=3;options='-c lock_timeout=%2 -c statement_timeout=%3'"_s
+                             .arg(ConnectTimeoutSeconds)
+                             .arg(tavo::Transaction::LockWaitSeconds * 1000)
+                             .arg(qint64(std::max(0, settings.statementSeconds)) * 1000));
     if (!db.isValid()) {
         if (failure)
             *failure = tavo::ServerFailure::DriverMissing;
@@ -99,7 +109,10 @@ QSqlDatabase TMdbDataModule::openServer(const ServerSettings& settings, const QS
             *error = tavo::serverFailureText(tavo::ServerFailure::DriverMissing, settings, {});
         return db;
     }
-    if (!db.open()) {
+    if (db.open()) {
+        // A server that stops answering is cut off a little after its own limit.
+        tavo::ServerWait::setLimit(db.driver(), std::max(0, settings.statementSeconds));
+    } else {
         const QString message = db.lastError().databaseText();
         const tavo::ServerFailure kind = tavo::classifyServerFailure(message);
         if (failure)
@@ -317,6 +330,31 @@ bool TMdbDataModule::switchTo(const tavo::DatabaseChoice& choice, const tavo::Pa
     // The connection of the other kind, if one was open, is no longer used.
     release(choice.kind == 0 ? m_sqlName : m_mdbName);
     return true;
+}
+
+void TMdbDataModule::checkIntegrityInBackground(std::function<void(const QString&)> damaged)
+{
+    if (m_sharedKind != 0 || m_integrityCheck.joinable())
+        return;
+    const QString path = m_databasePath;
+    const QString name = newConnectionName(0) + u"-check"_s;
+    m_integrityCheck = std::thread([this, path, name, damaged = std::move(damaged)] {
+        QString report;
+        {
+            QString error;
+            QSqlDatabase db = openSqlite(path, name, false, &error);
+            try {
+                if (db.isOpen())
+                    report = tavo::damageReport(db, path);
+            } catch (const tavo::DbError&) {
+                // Kept locked by another program: the next start looks again.
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!report.isEmpty())
+            QMetaObject::invokeMethod(this, [damaged, report] { damaged(report); }, Qt::QueuedConnection);
+    });
 }
 
 QString TMdbDataModule::description() const

@@ -5,8 +5,10 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 // Where the shared server database lives. The password is never part of it:
 // libpq takes it from its password file, service file or environment.
@@ -17,6 +19,9 @@ struct ServerSettings
     int port = 5432;
     QString user; // empty: libpq's default, the login name of the process
     QString catalog = QStringLiteral("TAVODAM");
+    // How long one statement may run, in seconds (0: no limit); far above
+    // the longest statement of a batch of the largest dam measured.
+    int statementSeconds = 300;
     // Typed by the user when the server asked and libpq found none; held in
     // memory for this run only, never stored, logged or shown.
     QString password;
@@ -66,6 +71,12 @@ public:
     int sharedKind() const { return m_sharedKind; }
     // The shared database as the status bar names it.
     QString description() const;
+
+    // Reads the shared SQLite file through (quick_check) on a thread and a
+    // connection of its own and returns at once; when it finds damage,
+    // damaged is called with the user's message on this module's thread.
+    // Does nothing for the server. The module waits for the check when it goes.
+    void checkIntegrityInBackground(std::function<void(const QString& message)> damaged);
 
     QSqlDatabase sharedConnection() const;
     bool connected() const { return m_connected; }
@@ -126,4 +137,5 @@ private:
     int m_attempts = 0;
     QString m_lastError;
     std::unique_ptr<Background> m_background;
+    std::thread m_integrityCheck;
 };

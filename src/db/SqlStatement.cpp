@@ -2,6 +2,7 @@
 
 #include "common/TextLimits.h"
 #include "db/DbError.h"
+#include "db/ServerWait.h"
 
 #include <QStringList>
 
@@ -137,20 +138,21 @@ void SqlStatement::refuseMismatch() const
 SqlStatement& SqlStatement::exec()
 {
     refuseMismatch();
+    const ServerWait wait(m_query.driver());
     if (m_names.isEmpty()) {
         // Nothing to bind: run it directly, as PostgreSQL cannot prepare DDL.
         if (!m_query.exec(m_text))
-            throw DbError(m_query.lastError());
+            throw wait.failure(m_query.lastError());
     } else {
         if (!m_prepared) {
             if (!m_query.prepare(m_positional))
-                throw DbError(m_query.lastError());
+                throw wait.failure(m_query.lastError());
             m_prepared = true;
         }
         for (size_t i = 0; i < m_uses.size(); ++i)
             m_query.bindValue(int(i), m_values.at(m_uses[i]));
         if (!m_query.exec())
-            throw DbError(m_query.lastError());
+            throw wait.failure(m_query.lastError());
     }
     return *this;
 }

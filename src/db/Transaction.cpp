@@ -1,6 +1,7 @@
 #include "db/Transaction.h"
 
 #include "db/DbError.h"
+#include "db/ServerWait.h"
 
 #include <QSet>
 #include <QSqlDriver>
@@ -29,16 +30,18 @@ bool isSqlite(const QSqlDatabase& db)
 // Held until commit or rollback; lock_timeout of the connection bounds the
 // wait. The statement is passed in so that a caller can roll back before it
 // is freed: PostgreSQL refuses to free it inside a failed transaction.
-void takeAdvisoryLock(QSqlQuery& query, const WriteLock& lock)
+void takeAdvisoryLock(QSqlQuery& query, const WriteLock& lock, bool shared = false)
 {
     if (!lock.advisory())
         return;
-    if (!query.prepare(u"SELECT pg_advisory_xact_lock(?, ?)"_s))
-        throw DbError(query.lastError());
+    const ServerWait wait(query.driver());
+    if (!query.prepare(shared ? u"SELECT pg_advisory_xact_lock_shared(?, ?)"_s
+                              : u"SELECT pg_advisory_xact_lock(?, ?)"_s))
+        throw wait.failure(query.lastError());
     query.addBindValue(lock.space());
     query.addBindValue(lock.key());
     if (!query.exec())
-        throw DbError(query.lastError());
+        throw wait.failure(query.lastError());
 }
 
 } // namespace
@@ -63,11 +66,18 @@ void Transaction::begin(const WriteLock& lock)
             throw DbError(query.lastError());
         return;
     }
-    if (!m_db.transaction())
-        throw DbError(m_db.lastError());
+    {
+        const ServerWait wait(m_db.driver());
+        if (!m_db.transaction())
+            throw wait.failure(m_db.lastError());
+    }
     QSqlQuery query(m_db);
     try {
-        takeAdvisoryLock(query, lock); // the first statement of the transaction
+        // The first statements of the transaction: the data set's lock, shared
+        // unless this writer replaces it all, then the writer's own.
+        takeAdvisoryLock(query, WriteLock::wholeDataSet(), !lock.wholeData());
+        if (!lock.wholeData())
+            takeAdvisoryLock(query, lock);
     } catch (const DbError&) {
         m_db.rollback();
         throw;
@@ -105,11 +115,23 @@ void Transaction::finish()
 
 void Transaction::commit()
 {
-    if (!m_db.commit()) {
-        const QSqlError error = m_db.lastError();
+    QSqlError error;
+    const ServerWait wait(m_db.driver());
+    if (isSqlite(m_db)) {
+        // Run here rather than through the driver, which drops SQLite's code:
+        // a reader still holding the file makes COMMIT wait for the busy
+        // timeout and then fail busy, which is another user's lock.
+        QSqlQuery query(m_db);
+        if (!query.exec(u"COMMIT"_s))
+            error = query.lastError();
+    } else if (!m_db.commit()) {
+        error = m_db.lastError();
+    }
+    if (error.isValid()) {
+        const DbError failure = wait.failure(error);
         m_db.rollback();
         finish();
-        throw DbError(error);
+        throw failure;
     }
     finish();
 }

@@ -8,7 +8,9 @@ namespace tavo {
 // writer deciding on the same data waits until the first has committed and
 // then sees its rows. On SQLite every write transaction holds the file's write
 // lock from its start (BEGIN IMMEDIATE), whatever the key; on PostgreSQL the
-// key names a transaction-scoped advisory lock.
+// key names a transaction-scoped advisory lock. Every PostgreSQL write
+// transaction first takes the data set's lock shared, so writers run side by
+// side while one that replaces the whole data set (a transfer) takes it alone.
 class WriteLock
 {
 public:
@@ -19,13 +21,17 @@ public:
     static WriteLock identifiers() { return {Space::Identifiers, 0}; }
     // Only the engine's own row and table locks.
     static WriteLock none() { return {Space::None, 0}; }
+    // The whole data set, for a writer that replaces every table: no other
+    // writer runs while it is held.
+    static WriteLock wholeDataSet() { return {Space::DataSet, 0}; }
 
     int space() const { return int(m_space); }
     int key() const { return m_key; }
     bool advisory() const { return m_space != Space::None; }
+    bool wholeData() const { return m_space == Space::DataSet; }
 
 private:
-    enum class Space { None = 0, Evaluation = 1, Identifiers = 2 };
+    enum class Space { None = 0, Evaluation = 1, Identifiers = 2, DataSet = 3 };
     WriteLock(Space space, int key) : m_space(space), m_key(key) {}
 
     Space m_space;

@@ -5,6 +5,8 @@
 #include "db/Transaction.h"
 #include "evaluation/EvalRefusal.h"
 #include "evaluation/Step2Table.h"
+#include "evaluation/Step3Table.h"
+#include "evaluation/Step4Table.h"
 
 using namespace Qt::StringLiterals;
 
@@ -87,8 +89,7 @@ BatchOutcome runBatchCalculation(const QSqlDatabase& db, const EvalContext& cont
 }
 
 RecalcOutcome runRecalculation(const QSqlDatabase& db, const EvalContext& context,
-                               const GradeFactors& factors, const StepStatus& status,
-                               const RecalcRecords& records)
+                               const GradeFactors& factors, const StepStatus& status)
 {
     if (!context.nodeLevel) {
         Messages::information(u"부재를 선택하십시오."_s);
@@ -107,15 +108,18 @@ RecalcOutcome runRecalculation(const QSqlDatabase& db, const EvalContext& contex
     }
     try {
         Transaction transaction(db, WriteLock::evaluation(context.inspTimeId));
+        RecalcRecords records;
         switch (level) {
         case Level::IndividualMember:
             regenerateStep2(db, context.facilityId, context.nodeId, context.inspTimeId, factors);
             break;
         case Level::ComplexMember:
+            loadStep3(db, context.nodeId, context.inspTimeId, records.individualMembers);
             regenerateStep3(db, context.facilityId, context.nodeId, context.inspTimeId,
                             records.individualMembers);
             break;
         default:
+            loadStep4(db, context.nodeId, context.inspTimeId, records.complexMembers);
             recalculateStep4(db, context.facilityId, context.nodeId, context.inspTimeId,
                              records.complexMembers);
             break;

@@ -41,7 +41,7 @@ BatchOutcome runBatchCalculation(const QSqlDatabase& db, const EvalContext& cont
                                  const GradeFactors& factors, StepStatus& status,
                                  const GenerationProgress& progress = {});
 
-// The records of the tables as last loaded, which the recalculations carry over.
+// The records of the step-3 and step-4 tables as last loaded by a page.
 struct RecalcRecords
 {
     std::vector<TIndvSctnEvalResult> individualMembers; // step-3 table
@@ -51,10 +51,12 @@ struct RecalcRecords
 enum class RecalcOutcome { NoNode, NotBatched, Refused, InUse, RolledBack, Done, Nothing };
 
 // "재계산": regenerates the node's rows of its step in its own transaction,
-// under the inspection time's evaluation lock. Needs the step's flag; shows
-// "... 배치처리 이전임" otherwise. Flags are not changed.
+// under the inspection time's evaluation lock. What it carries over (step 3
+// the importance W, step 4 the lengths) is read from the stored rows after
+// the lock is taken, so a value another user committed meanwhile is kept.
+// Needs the step's flag; shows "... 배치처리 이전임" otherwise. Flags are not
+// changed.
 RecalcOutcome runRecalculation(const QSqlDatabase& db, const EvalContext& context,
-                               const GradeFactors& factors, const StepStatus& status,
-                               const RecalcRecords& records);
+                               const GradeFactors& factors, const StepStatus& status);
 
 } // namespace tavo

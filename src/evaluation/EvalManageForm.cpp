@@ -460,8 +460,7 @@ void TEvalManageForm::runBatch()
 
 void TEvalManageForm::runRecalc()
 {
-    runRecalculation(m_session.db, m_session.context(), m_session.factors, m_session.status,
-                     m_session.records);
+    runRecalculation(m_session.db, m_session.context(), m_session.factors, m_session.status);
     if (m_session.node)
         showCurrentNode();
 }

@@ -158,6 +158,14 @@ int registerFacility(const QSqlDatabase& db, const FacilityMasterData& master,
                      const QString& regDate, const std::vector<ElementNode>& rootChildren)
 {
     Transaction transaction(db);
+    const int facilityId = insertFacility(db, master, regDate, rootChildren);
+    transaction.commit();
+    return facilityId;
+}
+
+int insertFacility(const QSqlDatabase& db, const FacilityMasterData& master,
+                   const QString& regDate, const std::vector<ElementNode>& rootChildren)
+{
     const int facilityId = nextIdentifier(db, u"FCLT_INFO"_s, u"FCLT_ID"_s, 0);
     SqlStatement(db, u"INSERT INTO FCLT_INFO  (FCLT_ID, FCLT_NAME, FCLT_TYPE_NAME, REG_DATE,   "
                      "DAM_TYPE, CLASSIFICATION, MAIN_USE, MANAGE_AUTHORITY, DAM_ADDRESS,   "
@@ -187,7 +195,6 @@ int registerFacility(const QSqlDatabase& db, const FacilityMasterData& master,
                      "1.0, 1.0, 1.0, 1.0,  5, 4, 3, 2, 1, 1.0,  1.1, 1.3, 1.7, 3.0 )"_s)
         .bind(u":FCLT_ID"_s, facilityId)
         .exec();
-    transaction.commit();
     return facilityId;
 }
 

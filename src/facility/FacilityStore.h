@@ -21,6 +21,10 @@ namespace tavo {
 // depth. Returns the new facility identifier.
 int registerFacility(const QSqlDatabase& db, const FacilityMasterData& master,
                      const QString& regDate, const std::vector<ElementNode>& rootChildren);
+// The same rows inside the caller's transaction, for a store that adds more
+// to the new facility before it commits.
+int insertFacility(const QSqlDatabase& db, const FacilityMasterData& master,
+                   const QString& regDate, const std::vector<ElementNode>& rootChildren);
 
 // One line of the facility list.
 struct FacilityListRow

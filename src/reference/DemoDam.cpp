@@ -1,6 +1,7 @@
 #include "reference/DemoDam.h"
 
 #include "common/ElementTree.h"
+#include "common/TestHold.h"
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
@@ -335,11 +336,10 @@ private:
     int m_written = 0;
 };
 
-// Everything after the registration, in one transaction.
+// Everything after the registration, inside its transaction.
 int fillDemo(const QSqlDatabase& db, int facilityId, const DemoDamOptions& options,
              const std::vector<int>& members)
 {
-    Transaction transaction(db);
     std::vector<UsableType> types = ensureTypes(db);
     const std::vector<int> times = addInspectionTimes(db, facilityId);
     DefectWriter writer(db, options.seed, std::move(types));
@@ -361,7 +361,6 @@ int fillDemo(const QSqlDatabase& db, int facilityId, const DemoDamOptions& optio
                 writer.write(members[m], times[t], ++numbers[m], repairedShare);
         }
     }
-    transaction.commit();
     return writer.written();
 }
 
@@ -373,20 +372,16 @@ DemoDamSummary createDemoDam(const QSqlDatabase& db, const DemoDamOptions& optio
         options.members > 0 ? largeTree(options.members) : smallTree();
     const QString regDate = QDateTime::currentDateTime().toString(u"yyyyMMddhhmmss"_s);
 
+    // One transaction, so that a failed or killed run leaves no dam without
+    // its inspection times and defects.
     DemoDamSummary summary;
-    summary.facilityId = registerFacility(db, master(options.members), regDate, tree);
-    try {
-        const std::vector<int> members = memberIds(db, summary.facilityId);
-        summary.members = int(members.size());
-        summary.defects = fillDemo(db, summary.facilityId, options, members);
-    } catch (const DbError&) {
-        try {
-            deleteFacility(db, summary.facilityId);
-        } catch (const DbError&) {
-            // The first error is the one worth reporting.
-        }
-        throw;
-    }
+    Transaction transaction(db);
+    summary.facilityId = insertFacility(db, master(options.members), regDate, tree);
+    holdForTest("demo-registered");
+    const std::vector<int> members = memberIds(db, summary.facilityId);
+    summary.members = int(members.size());
+    summary.defects = fillDemo(db, summary.facilityId, options, members);
+    transaction.commit();
     return summary;
 }
 

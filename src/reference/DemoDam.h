@@ -23,9 +23,8 @@ struct DemoDamSummary
 // Adds one complete dam through the program's own routines: the registration
 // with its member tree and default grade factors, two inspection times, the
 // defect type catalogue when it holds no type from 7 on, and defects of
-// degrees a to e in both inspection times. The registration is one
-// transaction, everything after it a second one; when the second fails the
-// new facility is deleted again. Throws DbError.
+// degrees a to e in both inspection times, all in one transaction. Throws
+// DbError.
 DemoDamSummary createDemoDam(const QSqlDatabase& db, const DemoDamOptions& options = {});
 
 } // namespace tavo

@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/pages/PageCommands.h"
 #include "common/Fonts.h"
+#include "common/ProcessPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,10 @@ static void ensureRuntimeDir() {}
 
 int main(int argc, char* argv[])
 {
+    // Started by tavo-cli, this helper must not outlive it: a killed command
+    // leaves no process that writes its file later.
+    if (const qint64 parent = qEnvironmentVariableIntValue("TAVO_PRINT_PARENT"); parent > 0)
+        tavo::platform::endWithParent(parent);
     ensureRuntimeDir();
     // Pages are drawn with fonts, which needs a GUI application, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
