@@ -9,6 +9,7 @@
 #include "support/TestDb.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -33,7 +34,7 @@ class HeldRun
 {
 public:
     HeldRun(const QStringList& args, const QString& point, const QStringList& environment = {})
-        : m_point(point.toUtf8())
+        : m_point(point.section(u':', 0, 0).toUtf8())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"TAVO_TEST_HOLD"_s, point);
@@ -85,17 +86,19 @@ private:
     QByteArray m_err;
 };
 
+// Whether the process has ended (a zombie waiting to be reaped counts).
 bool processGone(qint64 pid, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (QFileInfo::exists(u"/proc/%1"_s.arg(pid))) {
-        // A child of a killed parent passes to init, which reaps it.
+    for (;;) {
+        QFile status(u"/proc/%1/status"_s.arg(pid));
+        if (!status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ"))
+            return true;
         if (timer.elapsed() > timeoutMs)
             return false;
         QThread::msleep(20);
     }
-    return true;
 }
 
 QStringList filesIn(const QString& folder)
@@ -157,7 +160,11 @@ private slots:
             QCOMPARE(filesIn(out.path()), QStringList());
             return;
         }
-        QCOMPARE(filesIn(out.path()).size(), 1); // the partial file of the killed run
+        // What the killed run left: its partial file (and its journal).
+        const QStringList left = filesIn(out.path());
+        QVERIFY(!left.isEmpty());
+        for (const QString& name : left)
+            QVERIFY2(name.startsWith(u"TAVODB.db.new-"_s), qPrintable(name));
         const auto again = tavo::test::runCli(args);
         QVERIFY2(again.exitCode == 0, qPrintable(again.err));
         QCOMPARE(filesIn(out.path()), QStringList{u"TAVODB.db"_s});

@@ -47,6 +47,8 @@ int initServer()
             if (createServerCatalog(server, error)) {
                 created = true;
                 out() << u"서버에 데이터베이스를 만들었습니다: %1"_s.arg(server.catalog) << Qt::endl;
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
                 db = TMdbDataModule::openServer(server, name, &error, &failure);
             } else {
                 err() << error << Qt::endl;

@@ -33,7 +33,9 @@ qintptr serverSocket(const QSqlDriver* driver)
         return reinterpret_cast<SocketOf>(libpq.resolve("PQsocket"));
     }();
     const QVariant handle = driver->handle();
-    if (!socketOf || !handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // libpq's PGconn is its struct pg_conn; Qt names the type by the latter.
+    if (!socketOf || !handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return -1;
     const void* connection = *static_cast<void* const*>(handle.constData());
     return connection ? qintptr(socketOf(connection)) : -1;

@@ -27,6 +27,14 @@ bool isSqlite(const QSqlDatabase& db)
     return db.driver() && db.driver()->dbmsType() == QSqlDriver::SQLite;
 }
 
+// A connection that broke (or was cut) has nothing left to roll back: the
+// server drops the transaction with it.
+void rollBack(QSqlDatabase db)
+{
+    if (db.isOpen())
+        db.rollback();
+}
+
 // Held until commit or rollback; lock_timeout of the connection bounds the
 // wait. The statement is passed in so that a caller can roll back before it
 // is freed: PostgreSQL refuses to free it inside a failed transaction.
@@ -79,7 +87,7 @@ void Transaction::begin(const WriteLock& lock)
         if (!lock.wholeData())
             takeAdvisoryLock(query, lock);
     } catch (const DbError&) {
-        m_db.rollback();
+        rollBack(m_db);
         throw;
     }
 }
@@ -94,7 +102,7 @@ void Transaction::lock(const QSqlDatabase& db, const WriteLock& lock)
     } catch (const DbError&) {
         // The caller's Transaction rolls back; end the failed transaction
         // now, so that the statement can be freed.
-        QSqlDatabase(db).rollback();
+        rollBack(db);
         throw;
     }
 }
@@ -102,7 +110,7 @@ void Transaction::lock(const QSqlDatabase& db, const WriteLock& lock)
 Transaction::~Transaction()
 {
     if (m_open) {
-        m_db.rollback();
+        rollBack(m_db);
         finish();
     }
 }
@@ -129,7 +137,7 @@ void Transaction::commit()
     }
     if (error.isValid()) {
         const DbError failure = wait.failure(error);
-        m_db.rollback();
+        rollBack(m_db);
         finish();
         throw failure;
     }
