@@ -348,7 +348,7 @@ private slots:
         if (engine != u"psql"_s)
             QSKIP("server only");
         ServerSettings server = tavo::test::testServer();
-        server.catalog = u"새 "TAVO" 댐_%1"_s.arg(QCoreApplication::applicationPid());
+        server.catalog = u"새 \"TAVO\" 댐_%1"_s.arg(QCoreApplication::applicationPid());
         const QString config = m_dir->filePath(u"catalog-config"_s);
         const QString environment = tavo::test::serverConfigEnvironment(config);
         {
