@@ -624,6 +624,8 @@ int runInputs(const CliOptions& options)
             return refused;
         if (const int refused = openInspection(options, module, facility, insp))
             return refused;
+        if (const int damaged = checkIntact(module))
+            return damaged;
         try {
             return inputs.store(module.sharedConnection());
         } catch (const DbError& e) {
