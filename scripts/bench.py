@@ -5,6 +5,7 @@
     scripts/bench.py cli     [--runs 21]
     scripts/bench.py report  [--runs 5]
     scripts/bench.py window  [--runs 11]   (runs under xvfb-run itself)
+    scripts/bench.py kills   [--runs 40]
     scripts/bench.py all
 
 Runs alternate between the program and its floor and the medians are
@@ -329,18 +330,80 @@ def bench_window(args, folder):
                    check=True)
 
 
+def bench_kills(args, folder):
+    """Not a timing: commands killed at random moments of their run, each
+    run checked for what it left. Counts are printed; any half-made result
+    ends the script with a failure."""
+    src, facility, insp = make_demo(folder, 300)
+    member = sqlite(src, f"SELECT MIN(INDV_SECTION_ID) FROM DAM_INDV_SECTION WHERE FCLT_ID = {facility}")
+    out = os.path.join(folder, "out")
+    cases = {
+        "init-db": lambda: [CLI, "init-db", "--db", os.path.join(out, "TAVODB.db")],
+        "transfer to a new file": lambda: [CLI, "transfer", "--from-db", src, "--to-db",
+                                           os.path.join(out, "TAVODB.db")],
+        "demo": lambda: [CLI, "demo", "--db", os.path.join(out, "TAVODB.db"), "--members", "300"],
+        "report": lambda: [CLI, "report", "--db", src, "--facility", str(facility), "--insp", str(insp),
+                           "--level", "3", "--node", member, "--out", os.path.join(out, "table.pdf")],
+    }
+    print("commands killed at random moments; what each left, per command")
+    for name, argv in cases.items():
+        if os.path.exists(out):
+            shutil.rmtree(out)
+        os.makedirs(out)
+        if name == "demo":
+            cli("init-db", "--db", os.path.join(out, "TAVODB.db"))
+        start = time.perf_counter()
+        subprocess.run(argv(), capture_output=True)
+        full = time.perf_counter() - start
+        counts = {"finished": 0, "killed": 0}
+        for i in range(args.runs):
+            if name in ("init-db", "transfer to a new file"):
+                for left in os.listdir(out):
+                    if left == "TAVODB.db":
+                        os.remove(os.path.join(out, left))
+            proc = subprocess.Popen(argv(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(full * i / args.runs)
+            proc.kill()
+            counts["finished" if proc.wait() == 0 else "killed"] += 1
+            time.sleep(0.2)  # a killed print helper goes with its caller
+            files = sorted(os.listdir(out))
+            if name == "report":
+                if any(f != "table.pdf" for f in files):
+                    sys.exit(f"{name}: left {files}")
+            elif name == "demo":
+                dams = sqlite(os.path.join(out, "TAVODB.db"),
+                              "SELECT COUNT(*) FROM FCLT_INFO WHERE FCLT_ID NOT IN (SELECT FCLT_ID FROM INSP_TIMES)")
+                if dams != "0":
+                    sys.exit(f"{name}: {dams} dams without inspection times")
+            else:
+                db = os.path.join(out, "TAVODB.db")
+                if os.path.exists(db) and sqlite(db, "PRAGMA quick_check") != "ok":
+                    sys.exit(f"{name}: a damaged {db}")
+                if any(not f.startswith("TAVODB.db") for f in files):
+                    sys.exit(f"{name}: left {files}")
+                # Each run clears what the killed ones before it left.
+                partial = {f.split(".new-")[1].split("-")[0] for f in files if ".new-" in f}
+                if len(partial) > 1:
+                    sys.exit(f"{name}: partial files of several runs pile up: {files}")
+        # Helpers of this run only: their arguments name this run's folder.
+        helpers = subprocess.run(["pgrep", "-f", f"tavo-print .*{out}"], capture_output=True,
+                                 text=True).stdout.split()
+        print(f"{name:<26} {args.runs} runs: {counts['killed']} killed, {counts['finished']} finished, "
+              f"nothing half-made; tavo-print still running: {len(helpers)}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["batch", "cli", "report", "window", "all"])
+    parser.add_argument("what", choices=["batch", "cli", "report", "window", "kills", "all"])
     parser.add_argument("--sizes", default="1000,10000,30000",
                         help="members of the batch benchmark, comma-separated")
     parser.add_argument("--runs", type=int, default=0, help="runs of each side")
     args = parser.parse_args()
     args.sizes = [int(s) for s in args.sizes.split(",")]
-    default_runs = {"batch": 5, "cli": 21, "report": 5, "window": 11}
+    default_runs = {"batch": 5, "cli": 21, "report": 5, "window": 11, "kills": 40}
     benches = {"batch": bench_batch, "cli": bench_cli, "report": bench_report,
-               "window": bench_window}
+               "window": bench_window, "kills": bench_kills}
     chosen = list(benches) if args.what == "all" else [args.what]
     for name in chosen:
         with tempfile.TemporaryDirectory(prefix="tavo-bench-") as folder:

@@ -8,6 +8,7 @@
 #include "support/Fixtures.h"
 #include "common/GridWidget.h"
 #include "facility/FacilityListForm.h"
+#include "db/DbError.h"
 #include "db/SqlStatement.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDb.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
+#include <QFile>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -235,6 +238,38 @@ private slots:
         QVERIFY(action(*form, u"actFileOpen"_s)->isEnabled());
         QVERIFY(form->sharedConnection().isOpen());
         QVERIFY(form->dataModule()->connected());
+    }
+
+    // The server drops the program's connection (restarted, or its session
+    // ended): the first statement that finds it gone makes the window say so
+    // and offer to connect again, which opens a working connection.
+    void lostServerConnectionOffersReconnect()
+    {
+        if (!tavo::test::serverConfigured())
+            QSKIP("no test server (TAVO_TEST_PG_PORT)");
+        m_db = std::make_unique<tavo::test::ScratchDb>(u"psql"_s);
+        tavo::test::serverConfigEnvironment(m_dir->path());
+        QFile::rename(m_dir->filePath(u"BRANEK/TAVO.ini"_s), iniPath());
+        MainFormEnvironment env = environment({});
+        env.options.databaseKind = 1;
+        TMainForm form(env);
+        ScriptedMessages messages;
+        QVERIFY(form.start());
+        QSqlQuery pid(form.sharedConnection());
+        QVERIFY(pid.exec(u"SELECT pg_backend_pid()"_s) && pid.next());
+        QSqlQuery end(m_db->db());
+        QVERIFY(end.exec(u"SELECT pg_terminate_backend(%1)"_s.arg(pid.value(0).toInt())));
+
+        messages.answer(true);
+        QVERIFY_THROWS_EXCEPTION(tavo::DbError,
+                                 tavo::SqlStatement(form.sharedConnection(), u"SELECT COUNT(*) FROM FCLT_INFO"_s).exec());
+        QTRY_COMPARE(messages.shown().size(), 2);
+        QVERIFY(messages.shown().at(0).question);
+        QVERIFY2(messages.shown().at(0).text.startsWith(u"서버와의 연결이 끊어졌습니다."_s),
+                 qPrintable(messages.shown().at(0).text));
+        QCOMPARE(messages.lastText(), u"서버에 다시 연결했습니다."_s);
+        QSqlQuery again(form.sharedConnection());
+        QVERIFY(again.exec(u"SELECT COUNT(*) FROM FCLT_INFO"_s) && again.next());
     }
 
     void exitAsksOnce_data()
