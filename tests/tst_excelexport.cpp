@@ -329,6 +329,10 @@ private slots:
         QTest::newRow("copy it") << u"formula"_s << u"copy 4"_s << u"1 E7"_s << u"=B4*2"_s;
         QTest::newRow("another sheet names the moved cells")
             << u"cross"_s << u"insert 2"_s << u"2 B1"_s << u"=S!B3"_s;
+        QTest::newRow("another sheet, below what it names, then above")
+            << u"cross"_s << u"insert 3, insert 2"_s << u"2 B1"_s << u"=S!B3"_s;
+        QTest::newRow("another sheet, what it names moved twice")
+            << u"cross"_s << u"insert 2, insert 3"_s << u"2 B1"_s << u"=S!B4"_s;
         QTest::newRow("a formula it cannot follow") << u"fixed"_s << u"insert 9"_s
                                                     << u"refused S!E5"_s << QString();
         QTest::newRow("a copy it cannot follow") << u"fixed"_s << u"copy 4"_s
@@ -343,14 +347,16 @@ private slots:
         const QString source = tiny(kind);
         QVERIFY(!source.isEmpty());
         tavo::XlsxTemplate book(source);
-        const int row = change.section(u' ', 1).toInt();
         try {
-            if (change.startsWith(u"insert"_s))
-                book.sheet(1).insertRow(row);
-            else if (change.startsWith(u"delete"_s))
-                book.sheet(1).deleteRows(row, 1);
-            else
-                book.sheet(1).copyRowsBelow(row, 2, 5);
+            for (const QString& step : change.split(u", "_s)) {
+                const int row = step.section(u' ', 1).toInt();
+                if (step.startsWith(u"insert"_s))
+                    book.sheet(1).insertRow(row);
+                else if (step.startsWith(u"delete"_s))
+                    book.sheet(1).deleteRows(row, 1);
+                else
+                    book.sheet(1).copyRowsBelow(row, 2, 5);
+            }
         } catch (const tavo::XlsxError& e) {
             QVERIFY2(cell.startsWith(u"refused"_s), qPrintable(e.text()));
             QVERIFY2(e.text().contains(cell.section(u' ', 1)), qPrintable(e.text()));
@@ -807,6 +813,42 @@ private slots:
         const QString shortAt = book.find(3, u"하류면"_s);
         QVERIFY(book.sheet(3)[u"heights"_s].toObject().value(shortAt.mid(1)).toDouble() <
                 tavo::ExcelConst::LineHeight * 2);
+    }
+
+    // Sheets 5 and 6 list their rows as the pages of steps 5 and 6 do, on
+    // either engine: a step-6 row without a position (just made by a step-5
+    // save) first.
+    void rowsInThePagesOrder()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        ScratchDb scratch(engine);
+        const QSqlDatabase db = scratch.db();
+        const auto f = tavo::test::insertSampleFacility(db);
+        const int insp = f.inspectionTimes.at(1);
+        tavo::SqlStatement(db, u"UPDATE DAM_EVAL_CMPX_FCLT SET SORT_ORDER = NULL "
+                               "WHERE CMPX_FCLT_ID = -1 AND INSP_TIME_ID = :T"_s)
+            .bind(u":T"_s, insp)
+            .exec();
+        const QString out = m_dir.filePath(u"order.xlsx"_s);
+        const auto result = exportTo(db, f.facilityId, insp, out);
+        QVERIFY2(result.ok(), qPrintable(result.reason));
+        Book book;
+        QVERIFY(readBook(out, book));
+        auto listed = [&](int sheet) {
+            QStringList names;
+            for (int row = 7; book.has(sheet, ref('B', row)); ++row)
+                names << book.text(sheet, ref('B', row));
+            return names;
+        };
+        QStringList page;
+        for (const tavo::Step6Row& row : tavo::loadStep6(db, f.facilityId, insp).rows)
+            page << row.name;
+        QCOMPARE(page.first(), u"수동 복합시설"_s);
+        QCOMPARE(listed(6), page);
+        page.clear();
+        for (const tavo::Step5Row& row : tavo::loadStep5(db, f.complexFacilities.at(0), insp).rows)
+            page << row.name + (row.manual ? u" (수기)"_s : QString());
+        QCOMPARE(listed(5), page);
     }
 
     void sheetOneListsDefects_data()

@@ -43,7 +43,8 @@ void XlsxSheet::Data::noteFormula(int row, const Formula& formula)
 {
     formula.parsed.forEachReference([&](const std::string& sheet, const Area& area) {
         if (!sheet.empty() && sheet != name) {
-            package->namedFromOtherSheets.insert(sheet);
+            int& reach = package->namedFromOtherSheets[sheet];
+            reach = std::max(reach, area.wholeColumns() ? xlsx::MaxRow : area.lastRow());
             return;
         }
         if (area.wholeColumns() || area.lastRow() > row) {
@@ -168,7 +169,10 @@ void XlsxSheet::Data::shift(const RowShift& s)
         }
     }
     forwardRows = std::move(forward);
-    if (package->namedFromOtherSheets.count(name) > 0) {
+    const auto named = package->namedFromOtherSheets.find(name);
+    if (named != package->namedFromOtherSheets.end() && s.row <= named->second) {
+        if (s.count > 0)
+            named->second = std::min(xlsx::MaxRow, named->second + s.count);
         for (XlsxTemplate::Package::SheetEntry& other : package->sheets) {
             if (!other.sheet || other.sheet->d.get() == this)
                 continue;

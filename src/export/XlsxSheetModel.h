@@ -427,9 +427,10 @@ struct XlsxTemplate::Package
     };
     std::vector<SheetEntry> sheets;
     bool anyFormula = false;
-    // Sheets whose cells formulas of other sheets name: their row changes
-    // rewrite those formulas too.
-    std::set<std::string, std::less<>> namedFromOtherSheets;
+    // Sheets whose cells formulas of other sheets name, each with the last
+    // of its rows those formulas reach (at least): a row change at or above
+    // it rewrites them too, one below it moves none of them.
+    std::map<std::string, int, std::less<>> namedFromOtherSheets;
     // For each sheet, the last of its rows that formulas already written
     // name: those rows can no longer move.
     std::map<std::string, int, std::less<>> pinnedRows;
