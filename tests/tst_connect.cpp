@@ -67,22 +67,32 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("missing file") << u"missing"_s << u"데이터베이스 파일이 없습니다: "_s;
-        QTest::newRow("folder") << u"folder"_s << u"데이터베이스 파일이 아닌 폴더입니다: "_s;
-        QTest::newRow("unreadable") << u"unreadable"_s << u"데이터베이스 파일을 읽을 수 없습니다: "_s;
-        QTest::newRow("read-only") << u"read-only"_s << u"데이터베이스 파일이 읽기 전용입니다: "_s;
-        QTest::newRow("text file") << u"text"_s << u"SQLite 데이터베이스 파일이 아닙니다: "_s;
-        QTest::newRow("not a database") << u"garbage"_s << u"SQLite 데이터베이스 파일이 아닙니다: "_s;
-        QTest::newRow("truncated") << u"truncated"_s << u"데이터베이스 파일이 손상되었습니다: "_s;
-        QTest::newRow("damaged") << u"damaged"_s << u"데이터베이스 파일이 손상되었습니다: "_s;
-        QTest::newRow("locked") << u"locked"_s << u"다른 프로그램이 데이터베이스 파일을 잠그고 있습니다: "_s;
+        QTest::addColumn<QString>("detail"); // SQLite's words, kept out of the sentence
+        QTest::newRow("missing file") << u"missing"_s << u"데이터베이스 파일이 없습니다: "_s << QString();
+        QTest::newRow("folder") << u"folder"_s << u"데이터베이스 파일이 아닌 폴더입니다: "_s << QString();
+        QTest::newRow("unreadable") << u"unreadable"_s << u"데이터베이스 파일을 읽을 수 없습니다: "_s
+                                    << QString();
+        QTest::newRow("read-only") << u"read-only"_s << u"데이터베이스 파일이 읽기 전용입니다: "_s
+                                   << QString();
+        QTest::newRow("text file") << u"text"_s << u"SQLite 데이터베이스 파일이 아닙니다: "_s
+                                   << u"file is not a database"_s;
+        QTest::newRow("not a database") << u"garbage"_s << u"SQLite 데이터베이스 파일이 아닙니다: "_s
+                                        << u"file is not a database"_s;
+        QTest::newRow("truncated") << u"truncated"_s << u"데이터베이스 파일이 손상되었습니다: "_s
+                                   << u"malformed"_s;
+        QTest::newRow("damaged") << u"damaged"_s << u"데이터베이스 파일이 손상되었습니다: "_s
+                                 << u"malformed"_s;
+        QTest::newRow("locked") << u"locked"_s << u"다른 프로그램이 데이터베이스 파일을 잠그고 있습니다: "_s
+                                << u"locked"_s;
+        // An empty file is one nobody filled: the message says how to fill one.
         QTest::newRow("lacks the tables")
-            << u"no tables"_s << u"데이터베이스에 프로그램의 테이블이 없습니다: "_s + tavo::schemaTableNames().join(u", "_s);
+            << u"no tables"_s << u"데이터베이스 파일에 프로그램의 테이블이 없습니다.\n"_s << QString();
     }
     void connectFails()
     {
         QFETCH(QString, setup);
         QFETCH(QString, cause);
+        QFETCH(QString, detail);
         QDir().mkpath(m_dir->filePath(u"Dbase"_s));
         const QString lockName = u"lock-holder"_s;
         if (setup == u"folder"_s) {
@@ -147,6 +157,12 @@ private slots:
         QVERIFY2(module.lastError().startsWith(cause), qPrintable(module.lastError()));
         QVERIFY2(module.lastError().contains(QFileInfo(dbPath()).fileName()) || setup == u"no tables"_s,
                  qPrintable(module.lastError()));
+        // A second line says what to do; the driver's words stay in the detail.
+        QVERIFY2(module.lastError().count(u'\n') >= 1, qPrintable(module.lastError()));
+        QVERIFY2(module.lastErrorDetail().contains(detail, Qt::CaseInsensitive),
+                 qPrintable(module.lastErrorDetail()));
+        if (!module.lastErrorDetail().isEmpty())
+            QVERIFY2(!module.lastError().contains(module.lastErrorDetail()), qPrintable(module.lastError()));
         QCOMPARE(snapshot(m_dir->path()), before);
     }
 

@@ -1,5 +1,6 @@
 #include "app/ProgramOptions.h"
 #include "common/Settings.h"
+#include "db/FailureText.h"
 #include "db/DatabaseChoice.h"
 #include "db/ServerFailure.h"
 
@@ -9,9 +10,11 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using tavo::DbFailure;
 using tavo::ServerFailure;
 
 Q_DECLARE_METATYPE(ServerFailure)
+Q_DECLARE_METATYPE(tavo::DbFailure)
 
 class TestDatabaseChoice : public QObject
 {
@@ -150,43 +153,48 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<ServerFailure>("failure");
         QTest::addColumn<QString>("cause");
+        QTest::addColumn<DbFailure>("advice"); // whose advice follows the cause
         // libpq's own texts, as Debian's libpq 15 gives them.
         const QString atServer = u"connection to server at \"127.0.0.1\", port 5432 failed: "_s;
         const QString unreachable = u"서버 db.office:6543에 연결할 수 없습니다."_s;
         const QString loginRefused = u"서버 db.office:6543가 로그인 kim을(를) 거부했습니다."_s;
         QTest::newRow("refused") << u"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n"
                                     "\tIs the server running on that host and accepting TCP/IP connections?\n"_s
-                                 << ServerFailure::Unreachable << unreachable;
+                                 << ServerFailure::Unreachable << unreachable << DbFailure::Unreachable;
         QTest::newRow("unknown host")
             << u"could not translate host name \"nohost.invalid\" to address: Name or service not known\n"_s
-            << ServerFailure::Unreachable << unreachable;
-        QTest::newRow("time-out") << u"timeout expired\n"_s << ServerFailure::Unreachable << unreachable;
+            << ServerFailure::Unreachable << unreachable << DbFailure::Unreachable;
+        QTest::newRow("time-out") << u"timeout expired\n"_s << ServerFailure::Unreachable << unreachable
+                                  << DbFailure::Unreachable;
         QTest::newRow("no password")
             << atServer + u"fe_sendauth: no password supplied\n"_s << ServerFailure::PasswordRequired
-            << u"서버 db.office:6543가 로그인 kim의 암호를 요구합니다."_s;
+            << u"서버 db.office:6543가 로그인 kim의 암호를 요구합니다."_s << DbFailure::PasswordRequired;
         QTest::newRow("wrong password")
             << atServer + u"FATAL:  password authentication failed for user \"kim\"\n"_s
-            << ServerFailure::PasswordRefused << u"서버 db.office:6543가 로그인 kim의 암호를 거부했습니다."_s;
+            << ServerFailure::PasswordRefused << u"서버 db.office:6543가 로그인 kim의 암호를 거부했습니다."_s
+            << DbFailure::PasswordRefused;
         QTest::newRow("no such role") << atServer + u"FATAL:  role \"kim\" does not exist\n"_s
-                                      << ServerFailure::LoginRefused << loginRefused;
+                                      << ServerFailure::LoginRefused << loginRefused << DbFailure::LoginRefused;
         QTest::newRow("no hba entry") << u"FATAL:  no pg_hba.conf entry for host \"10.0.0.9\", user \"kim\", "
                                          "database \"TAVODAM\", no encryption\n"_s
-                                      << ServerFailure::LoginRefused << loginRefused;
+                                      << ServerFailure::LoginRefused << loginRefused << DbFailure::LoginRefused;
         QTest::newRow("no catalog") << atServer + u"FATAL:  database \"TAVODAM\" does not exist\n"_s
                                     << ServerFailure::CatalogMissing
-                                    << u"서버 db.office:6543에 데이터베이스 TAVODAM이(가) 없습니다."_s;
+                                    << u"서버 db.office:6543에 데이터베이스 TAVODAM이(가) 없습니다."_s
+                                    << DbFailure::CatalogMissing;
         QTest::newRow("anything else") << u"SSL SYSCALL error: EOF detected\n"_s << ServerFailure::Other
-                                       << u"서버 db.office:6543에 연결하지 못했습니다."_s;
+                                       << u"서버 db.office:6543에 연결하지 못했습니다."_s << DbFailure::Other;
     }
     void serverFailures()
     {
         QFETCH(QString, message);
         QFETCH(ServerFailure, failure);
         QFETCH(QString, cause);
+        QFETCH(DbFailure, advice);
         QCOMPARE(tavo::classifyServerFailure(message), failure);
-        const QString text = tavo::serverFailureText(failure, officeServer(), message);
-        // The cause first, then libpq's own words for whoever must fix it.
-        QCOMPARE(text, cause + u" ("_s + message.simplified() + u')');
+        // The cause, then what to do; libpq's own words go to the details.
+        QCOMPARE(tavo::serverFailureText(failure, officeServer()),
+                 cause + u' ' + tavo::dbFailureAdvice(advice));
     }
 
     void passwordAskedOnlyWhenWanted_data()

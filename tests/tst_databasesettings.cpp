@@ -187,20 +187,33 @@ private slots:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("detail"); // libpq's words, behind the details button
         const ServerSettings s = tavo::test::testServer();
-        QTest::newRow("server unreachable") << u"port"_s << u"서버 %1:1에 연결할 수 없습니다. ("_s.arg(s.host);
+        QTest::newRow("server unreachable")
+            << u"port"_s
+            << u"서버 %1:1에 연결할 수 없습니다. 서버 주소와 포트, 서버가 실행 중인지 확인하세요."_s.arg(s.host)
+            << u"Connection refused"_s;
         if (!tavo::test::serverConfigured())
             return;
         const QString at = u"서버 %1:%2"_s.arg(s.host).arg(s.port);
-        QTest::newRow("login refused") << u"user"_s << at + u"가 로그인 no_such_login을(를) 거부했습니다. ("_s;
+        QTest::newRow("login refused") << u"user"_s << at + u"가 로그인 no_such_login을(를) 거부했습니다. "_s
+                                       << u"does not exist"_s;
         QTest::newRow("catalog missing") << u"catalog"_s
-                                         << at + u"에 데이터베이스 no_such_catalog이(가) 없습니다. ("_s;
-        QTest::newRow("tables missing") << u"tables"_s << u"데이터베이스에 프로그램의 테이블이 없습니다: FCLT_INFO"_s;
+                                         << at + u"에 데이터베이스 no_such_catalog이(가) 없습니다. "_s
+                                         << u"does not exist"_s;
+        // An empty catalog: the two ways to fill it, not a list of tables.
+        QTest::newRow("tables missing")
+            << u"tables"_s
+            << u"서버의 데이터베이스에 프로그램의 테이블이 없습니다.\n도구 > 데이터베이스 설정의 "
+               "\"현재 데이터를 서버로 복사...\"로 지금 쓰는 데이터를 서버에 복사하거나, "
+               "tavo-cli init-db --server로 빈 테이블을 만드세요."_s
+            << QString();
     }
     void failedServerStartNamesTheCause()
     {
         QFETCH(QString, what);
         QFETCH(QString, cause);
+        QFETCH(QString, detail);
         ServerSettings server = tavo::test::testServer();
         if (what == u"port"_s)
             server.port = 1;
@@ -219,6 +232,10 @@ private slots:
         const QString text = messages.lastText();
         QVERIFY2(text.startsWith(u"데이터베이스에 연결할 수 없습니다.\n"_s), qPrintable(text));
         QVERIFY2(text.contains(cause), qPrintable(text));
+        QVERIFY2(!text.contains(u"FCLT_INFO"_s) && !text.contains(u"FATAL"_s), qPrintable(text));
+        QVERIFY2(messages.shown().first().detail.contains(detail), qPrintable(messages.shown().first().detail));
+        if (!detail.isEmpty())
+            QVERIFY2(!text.contains(detail), qPrintable(text));
         QVERIFY(m_passwordQuestions.isEmpty());
     }
 

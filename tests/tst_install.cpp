@@ -482,7 +482,8 @@ void TestInstall::packageHoldsTheInstalledFiles_data()
     QTest::addColumn<QString>("path");
     for (const QString& path :
          {u"usr/bin/tavo"_s, u"usr/bin/tavo-cli"_s, u"usr/share/tavo/Template.xlsx"_s,
-          u"usr/share/tavo/Manual.pdf"_s, u"usr/share/applications/"_s + appId + u".desktop"_s,
+          u"usr/share/tavo/Manual.pdf"_s, u"usr/share/tavo/Manual.md"_s,
+          u"usr/share/applications/"_s + appId + u".desktop"_s,
           u"usr/share/metainfo/"_s + appId + u".metainfo.xml"_s,
           u"usr/share/icons/hicolor/16x16/apps/tavo.png"_s,
           u"usr/share/icons/hicolor/48x48/apps/tavo.png"_s,

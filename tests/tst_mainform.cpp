@@ -1,5 +1,7 @@
 #include "app/AboutForm.h"
+#include "app/HelpForm.h"
 #include "app/MainForm.h"
+#include "app/PathLabelUi.h"
 #include "common/FacilityTreeWidget.h"
 #include "common/KoreanLocale.h"
 #include "evaluation/EvalManageForm.h"
@@ -9,6 +11,7 @@
 #include "common/GridWidget.h"
 #include "facility/FacilityListForm.h"
 #include "db/DbError.h"
+#include "db/FailureText.h"
 #include "db/SqlStatement.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDb.h"
@@ -27,6 +30,13 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QLineEdit>
+#include <QFile>
+#include <QFileInfo>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -103,6 +113,7 @@ class TestMainForm : public QObject
             env.options.databasePath = databasePath;
         }
         env.manual.path = m_dir->filePath(u"Help/Manual.pdf"_s);
+        env.manual.markdownPath = m_dir->filePath(u"Help/Manual.md"_s);
         env.manual.readerAvailable = [] { return false; };
         env.manual.open = [](const QUrl&) { return false; };
         return env;
@@ -415,7 +426,7 @@ private slots:
         QVERIFY2((stored == 987.5) == !saveFails, qPrintable(messages.texts().join(u'|')));
         const bool closed = !saveFails || closeAnyway;
         if (saveFails) {
-            QVERIFY(messages.texts().join(u'\n').contains(u"데이터베이스 오류발생"_s));
+            QVERIFY(messages.texts().contains(tavo::dbFailureSentence(tavo::DbFailure::Constraint)));
             QCOMPARE(messages.shown().last().title, u"평가표 닫기"_s);
         }
         if (form)
@@ -627,6 +638,118 @@ private slots:
         QCalendarWidget calendar;
         QCOMPARE(calendar.locale().monthName(12), u"12월"_s);
         QCOMPARE(calendar.locale().dayName(1, QLocale::ShortFormat), u"월"_s);
+    }
+
+    // The manual in the program's own window: its headings as contents, a
+    // heading shown when picked, a search that finds the next place and says
+    // when there is none; without the text, where it was looked for.
+    void helpShowsTheManualInItsWindow()
+    {
+        auto form = startedForm();
+        ScriptedMessages messages;
+        QDir().mkpath(m_dir->filePath(u"Help"_s));
+        {
+            QFile manual(m_dir->filePath(u"Help/Manual.md"_s));
+            QVERIFY(manual.open(QIODevice::WriteOnly));
+            manual.write(u"# 설명서\n\n처음 글.\n\n## 가. 시작\n\n시작하는 법.\n\n### 가-1. 창\n\n창 설명.\n\n"
+                         "## 나. 서버\n\n사무실 서버를 준비합니다.\n"_s.toUtf8());
+        }
+        action(*form, u"actHelpHelp"_s)->trigger();
+        THelpForm* help = form->helpWindow();
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QVERIFY(messages.shown().isEmpty());
+
+        QStringList outline;
+        for (QTreeWidgetItemIterator it(help->contents()); *it; ++it) {
+            int depth = 0;
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+                ++depth;
+            outline << QString(depth * 2, u' ') + (*it)->text(0);
+        }
+        QCOMPARE(outline, (QStringList{u"설명서"_s, u"  가. 시작"_s, u"    가-1. 창"_s, u"  나. 서버"_s}));
+
+        QTreeWidgetItem* server = help->contents()->findItems(u"나. 서버"_s, Qt::MatchExactly | Qt::MatchRecursive).first();
+        help->contents()->setCurrentItem(server);
+        QCOMPARE(help->browser()->textCursor().block().text(), u"나. 서버"_s);
+
+        // From the heading shown on: the heading itself, the text below it,
+        // then past the last one from the top again.
+        help->searchField()->setText(u"서버"_s);
+        const QStringList found = {u"나. 서버"_s, u"사무실 서버를 준비합니다."_s, u"나. 서버"_s};
+        for (const QString& block : found) {
+            QTest::keyClick(help->searchField(), Qt::Key_Return);
+            QCOMPARE(help->browser()->textCursor().selectedText(), u"서버"_s);
+            QCOMPARE(help->browser()->textCursor().block().text(), block);
+        }
+        help->searchField()->setText(u"없는말"_s);
+        QTest::keyClick(help->searchField(), Qt::Key_Return);
+        QCOMPARE(help->findChild<QLabel*>(u"lblSearchResult"_s)->text(), u"찾는 내용이 없습니다."_s);
+
+        // Asked again: the same window.
+        action(*form, u"actHelpHelp"_s)->trigger();
+        QCOMPARE(form->helpWindow(), help);
+        QVERIFY(messages.shown().isEmpty());
+    }
+
+    void helpWithoutTheManualSaysWhereItLooked()
+    {
+        auto form = startedForm();
+        ScriptedMessages messages;
+        action(*form, u"actHelpHelp"_s)->trigger();
+        QCOMPARE(form->helpWindow(), nullptr);
+        QCOMPARE(messages.shown().size(), 1);
+        QVERIFY2(messages.lastText().startsWith(u"도움말 파일을 찾을 수 없습니다: "_s) &&
+                     messages.lastText().contains(u"Manual.md"_s),
+                 qPrintable(messages.lastText()));
+    }
+
+    // A path longer than its room gives way in its middle; the file name and
+    // the server's catalog always stay whole.
+    void longPathsAreElidedInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("last"); // what must stay visible
+        QTest::newRow("network share") << u"\\\\fileserver\\engineering\\dams\\2024\\inspections\\spring\\Dbase\\TAVODB.db"_s
+                                       << u"TAVODB.db"_s;
+        QTest::newRow("deep folder") << u"/home/kim/projects/dam-evaluation/archive/2019/east/site-7/Dbase/TAVODB.db"_s
+                                     << u"TAVODB.db"_s;
+        QTest::newRow("server") << u"engineer@db-server.office.example:5432/TAVODAM"_s << u"TAVODAM"_s;
+    }
+    void longPathsAreElidedInTheMiddle()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, last);
+        tavo::PathLabel label;
+        label.setText(path);
+        const QFontMetrics metrics = label.fontMetrics();
+        const int room = metrics.horizontalAdvance(path) / 2;
+        label.resize(room, label.sizeHint().height());
+        const QString shown = label.shownText();
+        QVERIFY2(shown.endsWith(last) && shown.contains(u"…"_s), qPrintable(shown));
+        QVERIFY2(metrics.horizontalAdvance(shown) <= label.contentsRect().width(), qPrintable(shown));
+        QVERIFY2(shown.startsWith(path.left(2)), qPrintable(shown)); // the start stays too
+        QCOMPARE(label.text(), path);
+        QCOMPARE(label.toolTip(), path);
+        // Too narrow even for the folders: the name alone after an ellipsis.
+        label.resize(metrics.horizontalAdvance(u"…"_s + last) + 2, label.height());
+        QCOMPARE(label.shownText(), u"…"_s + last);
+        // Room enough: the whole path.
+        label.resize(metrics.horizontalAdvance(path) + 10, label.height());
+        QCOMPARE(label.shownText(), path);
+    }
+
+    // --help needs no display: Korean usage on stdout, status 0.
+    void helpOptionRunsWithoutADisplay()
+    {
+        const QString tavo = QFileInfo(QString::fromUtf8(TAVO_CLI_PATH)).dir().filePath(u"tavo"_s);
+        const auto result = tavo::test::runProgram(
+            tavo, {u"--help"_s}, {}, {u"QT_QPA_PLATFORM=xcb"_s, u"DISPLAY="_s, u"WAYLAND_DISPLAY="_s});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.startsWith(u"사용법: tavo"_s), qPrintable(result.out));
+        for (const QString& option : {u"--server"_s, u"--db PATH"_s, u"--user-data"_s, u"-h, --help"_s})
+            QVERIFY2(result.out.contains(option), qPrintable(result.out));
+        QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
     }
 };
 

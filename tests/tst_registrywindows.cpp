@@ -589,11 +589,15 @@ private slots:
             return;
         }
         if (scenario == u"fails"_s) {
-            QCOMPARE(w.form.result(), int(QDialog::Rejected));
-            QVERIFY(!w.form.isVisible());
+            // The wizard stays open with the whole tree, to try again or cancel.
+            QVERIFY(w.form.isVisible());
+            QCOMPARE(w.form.pageIndex(), 1);
+            QVERIFY(node(w.tree(), u"수문"_s));
             QCOMPARE(messages.shown().size(), 2);
             QCOMPARE(messages.shown().at(1).title, u"시설물 등록"_s);
-            QCOMPARE(messages.lastText(), u"시설물 등록 중 오류가 발생했습니다."_s);
+            QVERIFY2(messages.lastText().startsWith(u"시설물 등록 중 오류가 발생했습니다.\r\n"_s),
+                     qPrintable(messages.lastText()));
+            QVERIFY(messages.shown().at(1).detail.contains(u"EVAL_GRADE_FACTOR"_s, Qt::CaseInsensitive));
             for (const QString& table :
                  {u"FCLT_INFO"_s, u"DAM_CMPX_FCLT"_s, u"DAM_INDV_FCLT"_s, u"DAM_INDV_SECTION"_s})
                 QCOMPARE(tavo::test::rowCount(db(), table), 0);
@@ -1003,7 +1007,6 @@ private slots:
         const int newComplex = tavo::nextIdentifier(db(), u"DAM_CMPX_FCLT"_s, u"CMPX_FCLT_ID"_s, 0);
         press(&w.form, u"btnOK"_s);
         QCOMPARE(w.form.result(), int(QDialog::Accepted));
-        QVERIFY(w.form.storeResults());
         QCOMPARE(errorTexts(messages), QStringList());
 
         QCOMPARE(storedText(db(), u"SELECT * FROM DAM_INDV_FCLT WHERE INDV_FCLT_ID = %1"_s.arg(I0),
@@ -1075,7 +1078,15 @@ private slots:
         QCOMPARE(list->value(TFacilityInfoForm::ItemCompletionDate), shown);
 
         QCOMPARE(form.storeResults(), done);
-        QCOMPARE(messages.shown().size(), 0);
+        if (done) {
+            QCOMPARE(messages.shown().size(), 0);
+        } else {
+            // Named, and shown to be corrected; nothing else is stored either.
+            QCOMPARE(messages.shown().size(), 1);
+            QVERIFY2(messages.lastText().startsWith(u"준공년월이 올바른 날짜가 아닙니다."_s),
+                     qPrintable(messages.lastText()));
+            QCOMPARE(list->currentRow(), list->rowOfItem(TFacilityInfoForm::ItemCompletionDate));
+        }
         QCOMPARE(tavo::test::dumpTable(db(), u"FCLT_INFO"_s),
                  QStringList{u"FCLT_ID=%1|FCLT_NAME=%2|FCLT_TYPE_NAME=다목적댐|"
                              "REG_DATE=20070315143000|DAM_TYPE=%3|CLASSIFICATION=1종|"
@@ -1110,6 +1121,8 @@ private slots:
             messages.answer(true);
             press(&w.form, u"btnDelete"_s);
         }
+        const QStringList membersBefore = tavo::test::dumpTable(db(), u"DAM_INDV_SECTION"_s);
+        const QStringList complexBefore = tavo::test::dumpTable(db(), u"DAM_CMPX_FCLT"_s);
         dropTable(db(), dropped);
         QVERIFY(!w.form.storeResults());
         const QStringList errors = errorTexts(messages);
@@ -1119,19 +1132,11 @@ private slots:
                  qPrintable(errors.at(0)));
         if (Page(page) == Page::FacilityInfo)
             return;
-        // Each store rolls back alone; the other one still ran.
-        const bool treeFailed = dropped == u"DAM_CMPX_FCLT"_s;
-        QCOMPARE(tavo::test::rowsWhere(tavo::test::dumpTable(db(), u"DAM_INDV_SECTION"_s),
-                                       u"INDV_SECTION_ID"_s, {M1})
-                     .size(),
-                 treeFailed ? 0 : 1);
-        if (!treeFailed) {
-            QCOMPARE(tavo::test::rowCount(db(), u"DAM_CMPX_FCLT"_s), 3);
-            QCOMPARE(tavo::test::rowsWhere(tavo::test::dumpTable(db(), u"DAM_EVAL_INDV_SECTION"_s),
-                                           u"INDV_SECTION_ID"_s, {M1})
-                         .size(),
-                     2);
-        }
+        // The tree and the deletions are stored together or not at all.
+        QCOMPARE(tavo::test::dumpTable(db(), u"DAM_INDV_SECTION"_s), membersBefore);
+        QCOMPARE(tavo::test::rowsWhere(membersBefore, u"INDV_SECTION_ID"_s, {M1}).size(), 1);
+        if (dropped != u"DAM_CMPX_FCLT"_s)
+            QCOMPARE(tavo::test::dumpTable(db(), u"DAM_CMPX_FCLT"_s), complexBefore);
     }
 };
 

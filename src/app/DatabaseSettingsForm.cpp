@@ -4,6 +4,7 @@
 #include "common/Settings.h"
 #include "db/DataTransfer.h"
 #include "db/DbError.h"
+#include "db/FailureText.h"
 #include "db/MdbDataModule.h"
 
 #include <QFileDialog>
@@ -183,7 +184,8 @@ void TDatabaseSettingsForm::testConnection()
     TMdbDataModule probe;
     probe.setServerSettings(m_reached);
     if (!probe.switchTo(tried, m_ask)) {
-        Messages::error(tavo::connectionFailedText(probe.lastError()), testTitle);
+        Messages::failure({tavo::connectionFailedText(probe.lastError()), probe.lastErrorDetail()},
+                          testTitle);
         return;
     }
     if (tried.kind == 1)
@@ -196,7 +198,9 @@ void TDatabaseSettingsForm::accept()
     const tavo::DatabaseChoice chosen = choice();
     if (!m_module->switchTo(chosen, m_ask)) {
         // The connection in use stays open; the user may correct the fields.
-        Messages::error(tavo::connectionFailedText(m_module->lastError()), settingsTitle);
+        Messages::failure(
+            {tavo::connectionFailedText(m_module->lastError()), m_module->lastErrorDetail()},
+            settingsTitle);
         return;
     }
     tavo::saveDatabaseChoice(m_store, chosen);
@@ -219,7 +223,7 @@ void TDatabaseSettingsForm::copyToServer()
     try {
         present = tavo::databaseContents(target.db());
     } catch (const tavo::DbError& e) {
-        Messages::databaseError(e);
+        Messages::databaseError(e, copyTitle);
         return;
     }
     const QString question =
@@ -256,7 +260,10 @@ void TDatabaseSettingsForm::copyToServer()
         return;
     } catch (const tavo::DbError& e) {
         progress.close();
-        Messages::error(u"복사하지 못했습니다. 서버의 자료는 바뀌지 않았습니다.\n"_s + e.text(), copyTitle);
+        const tavo::FailureText cause = tavo::describeDbFailure(e);
+        Messages::failure({u"복사하지 못했습니다. 서버의 자료는 바뀌지 않았습니다.\n"_s + cause.text,
+                           cause.detail},
+                          copyTitle);
         return;
     }
     progress.close();

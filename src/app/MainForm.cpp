@@ -3,6 +3,8 @@
 #include "app/AboutForm.h"
 #include "app/Artwork.h"
 #include "app/DatabaseSettingsForm.h"
+#include "app/HelpForm.h"
+#include "app/PathLabelUi.h"
 #include "evaluation/EvalManageForm.h"
 #include "export/ExcelExportUi.h"
 #include "facility/DamInfoNewForm.h"
@@ -12,12 +14,14 @@
 #include "reference/InspTimesViewForm.h"
 #include "common/FacilityRecord.h"
 #include "common/Messages.h"
+#include "db/FailureText.h"
 #include "db/MdbDataModule.h"
 #include "db/ServerWait.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -69,9 +73,9 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     createToolBar();
 
     // A permanent widget, so that the actions' hints never cover it.
-    m_databaseLabel = new QLabel(this);
+    // A long path gives way in its middle; the whole of it is the tooltip.
+    m_databaseLabel = new tavo::PathLabel(this);
     m_databaseLabel->setObjectName(u"lblDatabase"_s);
-    m_databaseLabel->setToolTip(u"사용 중인 데이터베이스"_s);
     statusBar()->addPermanentWidget(m_databaseLabel);
 
     setActionState(false);
@@ -198,7 +202,9 @@ bool TMainForm::start()
     if (!m_dataModule)
         m_dataModule = new TMdbDataModule(this);
     if (!m_dataModule->switchTo(databaseChoice(*m_store), passwordPrompt())) {
-        Messages::information(tavo::connectionFailedText(m_dataModule->lastError()));
+        Messages::failure(tavo::MessageKind::Information,
+                          {tavo::connectionFailedText(m_dataModule->lastError()),
+                           m_dataModule->lastErrorDetail()});
         delete m_dataModule;
         m_dataModule = nullptr;
         // The window closes without ever being shown; its closing writes the settings.
@@ -447,10 +453,10 @@ void TMainForm::onToolSectionList()
 void TMainForm::showFacilityInfo(int page)
 {
     runWithWorkspaceClosed([this, page] {
+        // The window stores on its own OK and stays open when that fails.
         TFacilityInfoForm info(sharedConnection(), m_currentFacility,
                                static_cast<TFacilityInfoForm::Page>(page), this);
-        if (m_environment.runDialog(info) == QDialog::Accepted)
-            info.storeResults();
+        m_environment.runDialog(info);
     });
 }
 
@@ -502,8 +508,26 @@ void TMainForm::onToolReportBook()
 
 void TMainForm::onHelpHelp()
 {
-    if (!tavo::showManual(m_environment.manual))
-        Messages::plain(u"\r\nAdobe Reader를 설치하셔야 도움말을 보실 수 있습니다.\r\n"_s);
+    // The program's own window shows the manual, so no PDF reader is needed;
+    // one window, brought forward when asked again.
+    if (!m_help) {
+        auto* help = new THelpForm(this);
+        help->setAttribute(Qt::WA_DeleteOnClose);
+        if (!help->loadManual(tavo::manualMarkdownPath(m_environment.manual))) {
+            delete help;
+            // Without the text the desktop may still show the printable manual.
+            if (!tavo::showManual(m_environment.manual))
+                Messages::error(u"도움말 파일을 찾을 수 없습니다: %1\r\n프로그램을 다시 설치하세요."_s
+                                    .arg(QDir::toNativeSeparators(
+                                        tavo::manualMarkdownPath(m_environment.manual))),
+                                u"도움말"_s);
+            return;
+        }
+        m_help = help;
+    }
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 void TMainForm::onHelpInfo()

@@ -20,6 +20,10 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class TMdbDataModule;
+class THelpForm;
+namespace tavo {
+class PathLabel;
+}
 
 namespace tavo {
 enum class ActionIcon;
@@ -80,6 +84,8 @@ public:
     // What the status bar says about the database in use.
     QString databaseStatusText() const;
     QMdiArea* mdiArea() const { return m_mdiArea; }
+    // The help window while it is open, nullptr otherwise.
+    THelpForm* helpWindow() const { return m_help; }
 
     // Creates the evaluation workspace for the current facility as the only
     // child window, maximised. Closing it closes the facility.
@@ -145,7 +151,8 @@ private:
     bool m_facilityOpen = false;
 
     QMdiArea* m_mdiArea = nullptr;
-    QLabel* m_databaseLabel = nullptr;
+    tavo::PathLabel* m_databaseLabel = nullptr;
+    QPointer<THelpForm> m_help;
     QPointer<QMdiSubWindow> m_workspace;
 
     QAction* actFileNew = nullptr;

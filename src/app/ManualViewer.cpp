@@ -15,6 +15,16 @@ QString defaultManualPath()
     return programFile(u"Help/Manual.pdf"_s, u"Manual.pdf"_s);
 }
 
+QString defaultManualMarkdownPath()
+{
+    return programFile(u"Help/Manual.md"_s, u"Manual.md"_s);
+}
+
+QString manualMarkdownPath(const ManualViewer& viewer)
+{
+    return viewer.markdownPath.isEmpty() ? defaultManualMarkdownPath() : viewer.markdownPath;
+}
+
 bool showManual(const ManualViewer& viewer)
 {
     const QString path = viewer.path.isEmpty() ? defaultManualPath() : viewer.path;

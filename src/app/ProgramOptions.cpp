@@ -4,6 +4,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tavo {
@@ -18,13 +20,20 @@ const QCommandLineOption
                    "데이터베이스와 예제 댐을 만듭니다."_s);
 const QCommandLineOption versionOption(u"version"_s, u"프로그램의 버전을 보여 줍니다."_s);
 
+const QCommandLineOption helpOption(QStringList{u"h"_s, u"help"_s}, u"이 도움말을 보여 줍니다."_s);
+
+// The options in the order --help lists them.
+const QList<QCommandLineOption>& options()
+{
+    static const QList<QCommandLineOption> list{serverOption, dbOption, userDataOption,
+                                                versionOption, helpOption};
+    return list;
+}
+
 void describeOptions(QCommandLineParser& parser)
 {
-    parser.addOption(serverOption);
-    parser.addOption(dbOption);
-    parser.addOption(userDataOption);
-    parser.addOption(versionOption);
-    parser.addHelpOption();
+    for (const QCommandLineOption& option : options())
+        parser.addOption(option);
 }
 
 } // namespace
@@ -38,7 +47,7 @@ QString ProgramOptions::parse(const QStringList& arguments)
         return parser.errorText();
     if (!parser.positionalArguments().isEmpty())
         return u"알 수 없는 인수입니다: %1"_s.arg(parser.positionalArguments().join(u' '));
-    help = parser.isSet(u"help"_s);
+    help = parser.isSet(helpOption);
     userData = parser.isSet(userDataOption);
     const bool server = parser.isSet(serverOption);
     const bool file = parser.isSet(dbOption);
@@ -57,9 +66,39 @@ QString ProgramOptions::parse(const QStringList& arguments)
 
 QString ProgramOptions::helpText()
 {
-    QCommandLineParser parser;
-    describeOptions(parser);
-    return parser.helpText();
+    // Written out here rather than by QCommandLineParser, whose headings are
+    // English and which wants the application object that --help must not
+    // need (it runs without a display).
+    QStringList names;
+    for (const QCommandLineOption& option : options()) {
+        QStringList spelled;
+        for (const QString& name : option.names())
+            spelled << (name.size() == 1 ? u"-"_s : u"--"_s) + name;
+        QString line = spelled.join(u", "_s);
+        if (!option.valueName().isEmpty())
+            line += u' ' + option.valueName();
+        names << line;
+    }
+    qsizetype width = 0;
+    for (const QString& name : names)
+        width = std::max(width, name.size());
+    QString text = u"사용법: tavo [옵션]\n\n댐 상태평가 프로그램을 시작합니다.\n\n옵션:\n"_s;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        text += u"  "_s + names.at(i).leftJustified(width + 2) + options().at(i).description() + u'\n';
+    return text;
+}
+
+bool ProgramOptions::asksForHelp(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == u"--"_s)
+            break;
+        if (argument == u"-h"_s || argument == u"--help"_s || argument == u"-help"_s ||
+            argument == u"-?"_s || argument == u"--help-all"_s)
+            return true;
+    }
+    return false;
 }
 
 bool ProgramOptions::asksForVersion(int argc, char* argv[])

@@ -22,8 +22,11 @@ struct ProgramOptions
     // Reads arguments (the program's name first). Returns the error to show,
     // empty when the command line is fine.
     QString parse(const QStringList& arguments);
-    // What --help shows.
+    // What --help shows, in Korean.
     static QString helpText();
+    // Whether the command line asks for the help; read before any application
+    // object exists, so that --help works without a display.
+    static bool asksForHelp(const QStringList& arguments);
 
     // True when the command line asks for --version. Read from the raw
     // arguments, before any application object, so it needs no display.

@@ -19,6 +19,16 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << tavo::ProgramOptions::versionText() << Qt::endl;
         return 0;
     }
+
+    // Before the application object: it needs a display, --help does not.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (tavo::ProgramOptions::asksForHelp(arguments)) {
+        QTextStream(stdout) << tavo::ProgramOptions::helpText();
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setStyle(new tavo::ProgramStyle);
     QCoreApplication::setOrganizationName(u"BRANEK"_s);

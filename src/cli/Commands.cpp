@@ -5,6 +5,7 @@
 #include "common/Settings.h"
 #include "db/DbError.h"
 #include "db/Integrity.h"
+#include "db/FailureText.h"
 #include "db/MdbDataModule.h"
 #include "reference/InspTimes.h"
 
@@ -40,6 +41,13 @@ ConsoleMessages::~ConsoleMessages()
 void ConsoleMessages::show(MessageKind, const QString&, const QString& text)
 {
     err() << QString(text).replace(u"\r\n"_s, u"\n"_s).trimmed() << Qt::endl;
+}
+
+void ConsoleMessages::showDetailed(MessageKind kind, const QString& title, const QString& text,
+                                   const QString& detail)
+{
+    show(kind, title, text);
+    err() << detail.trimmed() << Qt::endl;
 }
 
 bool ConsoleMessages::ask(const QString&, const QString& text)
@@ -151,6 +159,9 @@ bool openDatabase(const CliOptions& options, TMdbDataModule& module)
     err() << u"데이터베이스에 연결할 수 없습니다."_s << Qt::endl;
     if (!module.lastError().isEmpty())
         err() << module.lastError() << Qt::endl;
+    // The driver's own words last, for whoever has to fix it.
+    if (!module.lastErrorDetail().isEmpty())
+        err() << module.lastErrorDetail() << Qt::endl;
     return false;
 }
 
@@ -221,7 +232,10 @@ int reportDatabaseError(const DbError& error)
         err() << dataInUseMessage() << Qt::endl;
         return Refused;
     }
-    err() << u"데이터베이스 오류발생"_s << error.text() << Qt::endl;
+    const FailureText cause = describeDbFailure(error);
+    err() << cause.text << Qt::endl;
+    if (!cause.detail.isEmpty())
+        err() << cause.detail << Qt::endl;
     return Error;
 }
 

@@ -59,6 +59,9 @@ public:
     ConsoleMessages();
     ~ConsoleMessages() override;
     void show(MessageKind kind, const QString& title, const QString& text) override;
+    // The detail on the line after the message.
+    void showDetailed(MessageKind kind, const QString& title, const QString& text,
+                      const QString& detail) override;
     bool ask(const QString& title, const QString& text) override;
 
 private:

@@ -33,7 +33,7 @@ int history(const CliOptions& options)
         out() << historyCsv(loadConditionHistory(db, facility, level, node)) << Qt::flush;
         return Done;
     } catch (const DbError& e) {
-        err() << u"데이터베이스 오류발생"_s << e.text() << Qt::endl;
+        reportDatabaseError(e);
         return Error;
     }
 }

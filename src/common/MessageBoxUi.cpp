@@ -7,6 +7,12 @@ namespace tavo {
 
 void MessageBoxSink::show(MessageKind kind, const QString& title, const QString& text)
 {
+    showDetailed(kind, title, text, {});
+}
+
+void MessageBoxSink::showDetailed(MessageKind kind, const QString& title, const QString& text,
+                                  const QString& detail)
+{
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (kind) {
     case MessageKind::Error:
@@ -22,6 +28,8 @@ void MessageBoxSink::show(MessageKind kind, const QString& title, const QString&
         break;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     box.exec();
 }
 

@@ -9,6 +9,9 @@ class MessageBoxSink : public MessageSink
 {
 public:
     void show(MessageKind kind, const QString& title, const QString& text) override;
+    // The detail goes behind the box's details button, not into its text.
+    void showDetailed(MessageKind kind, const QString& title, const QString& text,
+                      const QString& detail) override;
     bool ask(const QString& title, const QString& text) override;
 };
 

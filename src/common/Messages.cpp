@@ -1,6 +1,7 @@
 #include "common/Messages.h"
 
 #include "db/DbError.h"
+#include "db/FailureText.h"
 
 #include <QDebug>
 
@@ -16,6 +17,11 @@ public:
     void show(MessageKind, const QString& title, const QString& text) override
     {
         qWarning().noquote() << title << text;
+    }
+    void showDetailed(MessageKind, const QString& title, const QString& text,
+                      const QString& detail) override
+    {
+        qWarning().noquote() << title << text << detail;
     }
     bool ask(const QString& title, const QString& text) override
     {
@@ -76,12 +82,22 @@ void databaseError(const QString& errorText)
     error(u"데이터베이스 오류발생"_s + errorText);
 }
 
-void databaseError(const DbError& failure)
+void databaseError(const DbError& error, const QString& title)
 {
-    if (failure.inUse())
-        error(dataInUseMessage());
+    failure(describeDbFailure(error), title);
+}
+
+void failure(const FailureText& failure, const QString& title)
+{
+    Messages::failure(MessageKind::Error, failure, title);
+}
+
+void failure(MessageKind kind, const FailureText& failure, const QString& title)
+{
+    if (failure.detail.isEmpty())
+        sink()->show(kind, title, failure.text);
     else
-        databaseError(failure.text());
+        sink()->showDetailed(kind, title, failure.text, failure.detail);
 }
 
 } // namespace tavo::Messages

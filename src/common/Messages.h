@@ -5,6 +5,7 @@
 namespace tavo {
 
 class DbError;
+struct FailureText;
 
 enum class MessageKind { Error, Information, Warning, Plain };
 
@@ -15,6 +16,14 @@ class MessageSink
 public:
     virtual ~MessageSink() = default;
     virtual void show(MessageKind kind, const QString& title, const QString& text) = 0;
+    // A message with the driver's (or system's) own words behind it, shown on
+    // request only; sinks that have no room for them show the text alone.
+    virtual void showDetailed(MessageKind kind, const QString& title, const QString& text,
+                              const QString& detail)
+    {
+        Q_UNUSED(detail);
+        show(kind, title, text);
+    }
     // A Yes/No question; true for Yes.
     virtual bool ask(const QString& title, const QString& text) = 0;
 };
@@ -38,9 +47,13 @@ bool question(const QString& title, const QString& text);
 
 // "데이터베이스 오류발생" immediately followed by the error's own text.
 void databaseError(const QString& errorText);
-// The same for a failed store; a lock another user kept past the wait is
-// reported as the data being in use instead.
-void databaseError(const DbError& error);
+// A failed store or read: what it means for the user in Korean (a lock another
+// user kept past the wait as the data being in use), the driver's own text
+// under the box's details.
+void databaseError(const DbError& error, const QString& title = defaultTitle());
+// An error box whose detail holds the driver's or system's words.
+void failure(const FailureText& failure, const QString& title = defaultTitle());
+void failure(MessageKind kind, const FailureText& failure, const QString& title = defaultTitle());
 
 } // namespace Messages
 

@@ -18,14 +18,20 @@ inline QString dataInUseMessage()
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString& text, bool inUse = false)
-        : std::runtime_error(text.toStdString()), m_text(text), m_inUse(inUse)
+    explicit DbError(const QString& text, bool inUse = false, const QString& code = {})
+        : std::runtime_error(text.toStdString()), m_text(text), m_inUse(inUse), m_code(code)
     {
     }
-    explicit DbError(const QSqlError& error) : DbError(describe(error), isLockConflict(error)) {}
+    explicit DbError(const QSqlError& error)
+        : DbError(describe(error), isLockConflict(error), error.nativeErrorCode())
+    {
+    }
 
     const QString& text() const { return m_text; }
     bool inUse() const { return m_inUse; }
+    // The driver's code: SQLite's (extended) result code or PostgreSQL's
+    // SQLSTATE; empty when the failure did not come from the driver.
+    const QString& code() const { return m_code; }
 
     static QString describe(const QSqlError& error)
     {
@@ -54,6 +60,7 @@ public:
 private:
     QString m_text;
     bool m_inUse = false;
+    QString m_code;
 };
 
 } // namespace tavo

@@ -3,6 +3,7 @@
 #include "db/DatabaseChoice.h"
 #include "db/DbError.h"
 #include "db/Integrity.h"
+#include "db/FailureText.h"
 #include "db/Schema.h"
 #include "db/ServerFailure.h"
 #include "db/ServerWait.h"
@@ -79,7 +80,7 @@ QSqlDatabase TMdbDataModule::openSqlite(const QString& path, const QString& conn
 }
 
 QSqlDatabase TMdbDataModule::openServer(const ServerSettings& settings, const QString& connectionName,
-                                        QString* error, tavo::ServerFailure* failure)
+                                        QString* error, tavo::ServerFailure* failure, QString* detail)
 {
     if (failure)
         *failure = tavo::ServerFailure::None;
@@ -106,7 +107,7 @@ QSqlDatabase TMdbDataModule::openServer(const ServerSettings& settings, const QS
         if (failure)
             *failure = tavo::ServerFailure::DriverMissing;
         if (error)
-            *error = tavo::serverFailureText(tavo::ServerFailure::DriverMissing, settings, {});
+            *error = tavo::serverFailureText(tavo::ServerFailure::DriverMissing, settings);
         return db;
     }
     if (db.open()) {
@@ -118,7 +119,9 @@ QSqlDatabase TMdbDataModule::openServer(const ServerSettings& settings, const QS
         if (failure)
             *failure = kind;
         if (error)
-            *error = tavo::serverFailureText(kind, settings, message);
+            *error = tavo::serverFailureText(kind, settings);
+        if (detail)
+            *detail = message.trimmed();
     }
     return db;
 }
@@ -127,40 +130,50 @@ QString TMdbDataModule::sqliteFileProblem(const QString& path)
 {
     const QFileInfo file(path);
     if (!file.exists())
-        return u"데이터베이스 파일이 없습니다: %1"_s.arg(path);
+        return u"데이터베이스 파일이 없습니다: %1\n파일의 경로를 확인하거나 데이터베이스 설정에서 "
+               "다른 파일을 고르세요. 새 데이터베이스 파일은 tavo-cli init-db로 만듭니다."_s.arg(path);
     if (!file.isFile())
-        return u"데이터베이스 파일이 아닌 폴더입니다: %1"_s.arg(path);
+        return u"데이터베이스 파일이 아닌 폴더입니다: %1\n폴더 안의 데이터베이스 파일을 "
+               "고르세요."_s.arg(path);
     if (!file.isReadable())
-        return u"데이터베이스 파일을 읽을 수 없습니다: %1"_s.arg(path);
+        return u"데이터베이스 파일을 읽을 수 없습니다: %1\n파일의 읽기 권한을 확인하세요."_s.arg(path);
     // SQLite would open such a file read-only and fail only at the first save;
     // a writer also needs the folder for its journal.
     if (!file.isWritable())
-        return u"데이터베이스 파일이 읽기 전용입니다: %1"_s.arg(path);
+        return u"데이터베이스 파일이 읽기 전용입니다: %1\n파일의 쓰기 권한을 확인하세요."_s.arg(path);
     if (!QFileInfo(file.absolutePath()).isWritable())
-        return u"데이터베이스 파일의 폴더에 쓸 수 없습니다: %1"_s.arg(file.absolutePath());
+        return u"데이터베이스 파일의 폴더에 쓸 수 없습니다: %1\n폴더의 쓰기 권한을 "
+               "확인하세요."_s.arg(file.absolutePath());
     return {};
 }
 
 namespace {
 
-// What a failed read of the file says about it.
-QString readProblem(const QSqlError& error, const QString& path, int corrupt, int notADatabase)
+// What a failed read of the file says about it; the driver's words go to detail.
+QString readProblem(const QSqlError& error, const QString& path, QString& detail)
 {
-    const QString text = tavo::DbError::describe(error);
+    detail = tavo::DbError::describe(error);
     if (tavo::DbError::isLockConflict(error))
-        return u"다른 프로그램이 데이터베이스 파일을 잠그고 있습니다: %1 (%2)"_s.arg(path, text);
-    bool numeric = false;
-    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
-    if (numeric && code == notADatabase)
-        return u"SQLite 데이터베이스 파일이 아닙니다: %1 (%2)"_s.arg(path, text);
-    if (numeric && code == corrupt)
-        return u"데이터베이스 파일이 손상되었습니다: %1 (%2)"_s.arg(path, text);
-    return u"데이터베이스 파일을 열 수 없습니다: %1 (%2)"_s.arg(path, text);
+        return u"다른 프로그램이 데이터베이스 파일을 잠그고 있습니다: %1\n그 프로그램을 닫은 뒤 "
+               "다시 시도하세요."_s.arg(path);
+    using tavo::DbFailure;
+    switch (tavo::classifyDbFailure(error.nativeErrorCode(), detail)) {
+    case DbFailure::NotADatabase:
+        return u"SQLite 데이터베이스 파일이 아닙니다: %1\n"_s.arg(path)
+               + tavo::dbFailureAdvice(DbFailure::NotADatabase);
+    case DbFailure::Damaged:
+        return u"데이터베이스 파일이 손상되었습니다: %1\n"_s.arg(path)
+               + tavo::dbFailureAdvice(DbFailure::Damaged);
+    default:
+        return u"데이터베이스 파일을 열 수 없습니다: %1\n"_s.arg(path)
+               + tavo::dbFailureAdvice(DbFailure::CannotOpen);
+    }
 }
 
 } // namespace
 
-QString TMdbDataModule::sqliteContentProblem(const QSqlDatabase& db, const QString& path)
+QString TMdbDataModule::sqliteContentProblem(const QSqlDatabase& db, const QString& path,
+                                             QString& detail)
 {
     // SQLite reads the file only now: the catalogue when the statement is
     // prepared, the first page of each of the program's tables when it runs.
@@ -176,10 +189,10 @@ QString TMdbDataModule::sqliteContentProblem(const QSqlDatabase& db, const QStri
         // A table the file lacks is named by the check of the tables.
         if (check.lastError().nativeErrorCode() == u"1"_s && !tablesProblem(db).isEmpty())
             return {};
-        return readProblem(check.lastError(), path, SqliteCorrupt, SqliteNotADatabase);
+        return readProblem(check.lastError(), path, detail);
     }
     if (!check.exec())
-        return readProblem(check.lastError(), path, SqliteCorrupt, SqliteNotADatabase);
+        return readProblem(check.lastError(), path, detail);
     return {};
 }
 
@@ -188,6 +201,16 @@ QString TMdbDataModule::tablesProblem(const QSqlDatabase& db)
     const QStringList missing = tavo::missingTables(db);
     if (missing.isEmpty())
         return {};
+    // An empty database is one not filled yet: say how to fill it.
+    if (missing.size() == tavo::schemaTableNames().size()) {
+        if (db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+            return u"서버의 데이터베이스에 프로그램의 테이블이 없습니다.\n"
+                   "도구 > 데이터베이스 설정의 \"현재 데이터를 서버로 복사...\"로 지금 쓰는 데이터를 "
+                   "서버에 복사하거나, tavo-cli init-db --server로 빈 테이블을 만드세요."_s;
+        return u"데이터베이스 파일에 프로그램의 테이블이 없습니다.\n"
+               "프로그램의 데이터베이스 파일을 고르거나, tavo-cli init-db --db 경로로 새 "
+               "데이터베이스 파일을 만드세요."_s;
+    }
     return u"데이터베이스에 프로그램의 테이블이 없습니다: %1"_s.arg(missing.join(u", "_s));
 }
 
@@ -201,12 +224,15 @@ TMdbDataModule::Attempt TMdbDataModule::attempt(int kind, const QString& path,
         QSqlDatabase db;
         if (kind == 0) {
             result.error = sqliteFileProblem(path);
-            if (result.error.isEmpty())
-                db = openSqlite(path, name, false, &result.error);
+            if (result.error.isEmpty()) {
+                db = openSqlite(path, name, false, nullptr);
+                if (!db.isOpen())
+                    result.error = readProblem(db.lastError(), path, result.detail);
+            }
             if (db.isOpen())
-                result.error = sqliteContentProblem(db, path);
+                result.error = sqliteContentProblem(db, path, result.detail);
         } else {
-            db = openServer(server, name, &result.error, &result.failure);
+            db = openServer(server, name, &result.error, &result.failure, &result.detail);
         }
         if (db.isOpen() && result.error.isEmpty())
             result.error = tablesProblem(db);
@@ -283,6 +309,7 @@ bool TMdbDataModule::Connect(int kind)
     m_lastServerFailure = opened->failure;
     if (!opened->ok) {
         m_lastError = opened->error;
+        m_lastErrorDetail = opened->detail;
         return false;
     }
 
@@ -294,6 +321,7 @@ bool TMdbDataModule::Connect(int kind)
     m_sharedKind = kind;
     m_connected = QSqlDatabase::database(name, false).isOpen();
     m_lastError.clear();
+    m_lastErrorDetail.clear();
     if (kind == 1) {
         // Without a configured login libpq chose one (PGUSER or the system's);
         // the status bar names the one the server accepted.

@@ -84,13 +84,17 @@ public:
 
     // Why the last Connect failed, in words for the user; never holds a password.
     const QString& lastError() const { return m_lastError; }
+    // The driver's own words about it, for the message's details; may be empty.
+    const QString& lastErrorDetail() const { return m_lastErrorDetail; }
 
     // Opens a connection of the kind without checking the tables (for creating them).
     static QSqlDatabase openSqlite(const QString& path, const QString& connectionName,
                                    bool create, QString* error);
-    // The error is the user's text (serverFailureText); failure says what kind.
+    // The error is the user's text (serverFailureText); failure says what kind,
+    // detail holds libpq's own message.
     static QSqlDatabase openServer(const ServerSettings& settings, const QString& connectionName,
-                                   QString* error, tavo::ServerFailure* failure = nullptr);
+                                   QString* error, tavo::ServerFailure* failure = nullptr,
+                                   QString* detail = nullptr);
     // Why the last server Connect failed (None after success or a file error).
     tavo::ServerFailure lastServerFailure() const { return m_lastServerFailure; }
 
@@ -101,6 +105,7 @@ private:
         QString name;
         bool ok = false;
         QString error;
+        QString detail;
         tavo::ServerFailure failure = tavo::ServerFailure::None;
     };
     struct Background;
@@ -114,9 +119,9 @@ private:
     void discardBackground();
 
     // The causes of a failed Connect, each checked in this order; an empty
-    // text when the check passes.
+    // text when the check passes. detail receives the driver's words.
     static QString sqliteFileProblem(const QString& path);
-    static QString sqliteContentProblem(const QSqlDatabase& db, const QString& path);
+    static QString sqliteContentProblem(const QSqlDatabase& db, const QString& path, QString& detail);
     static QString tablesProblem(const QSqlDatabase& db);
 
     static constexpr int SqliteCorrupt = 11;
@@ -136,6 +141,7 @@ private:
     tavo::ServerFailure m_lastServerFailure = tavo::ServerFailure::None;
     int m_attempts = 0;
     QString m_lastError;
+    QString m_lastErrorDetail;
     std::unique_ptr<Background> m_background;
     std::thread m_integrityCheck;
 };

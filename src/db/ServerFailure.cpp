@@ -1,5 +1,6 @@
 #include "db/ServerFailure.h"
 
+#include "db/FailureText.h"
 #include "db/MdbDataModule.h"
 
 using namespace Qt::StringLiterals;
@@ -27,39 +28,35 @@ ServerFailure classifyServerFailure(const QString& message)
     return ServerFailure::Other;
 }
 
-QString serverFailureText(ServerFailure failure, const ServerSettings& server, const QString& driverMessage)
+QString serverFailureText(ServerFailure failure, const ServerSettings& server)
 {
     const QString address = u"%1:%2"_s.arg(server.host.isEmpty() ? u"localhost"_s : server.host)
                                 .arg(server.port > 0 ? server.port : 5432);
     const QString user = server.user.isEmpty() ? u"(기본 로그인)"_s : server.user;
-    QString text;
     switch (failure) {
     case ServerFailure::None:
         return {};
     case ServerFailure::DriverMissing:
-        text = u"PostgreSQL 드라이버(%1)가 설치되어 있지 않습니다."_s.arg(server.driver);
-        break;
+        return u"PostgreSQL 드라이버(%1)가 설치되어 있지 않습니다. Qt의 PostgreSQL 드라이버"
+               "(Debian에서는 libqt6sql6-psql)를 설치하세요."_s.arg(server.driver);
     case ServerFailure::Unreachable:
-        text = u"서버 %1에 연결할 수 없습니다."_s.arg(address);
-        break;
+        return u"서버 %1에 연결할 수 없습니다. "_s.arg(address) + dbFailureAdvice(DbFailure::Unreachable);
     case ServerFailure::PasswordRequired:
-        text = u"서버 %1가 로그인 %2의 암호를 요구합니다."_s.arg(address, user);
-        break;
+        return u"서버 %1가 로그인 %2의 암호를 요구합니다. "_s.arg(address, user)
+               + dbFailureAdvice(DbFailure::PasswordRequired);
     case ServerFailure::PasswordRefused:
-        text = u"서버 %1가 로그인 %2의 암호를 거부했습니다."_s.arg(address, user);
-        break;
+        return u"서버 %1가 로그인 %2의 암호를 거부했습니다. "_s.arg(address, user)
+               + dbFailureAdvice(DbFailure::PasswordRefused);
     case ServerFailure::LoginRefused:
-        text = u"서버 %1가 로그인 %2을(를) 거부했습니다."_s.arg(address, user);
-        break;
+        return u"서버 %1가 로그인 %2을(를) 거부했습니다. "_s.arg(address, user)
+               + dbFailureAdvice(DbFailure::LoginRefused);
     case ServerFailure::CatalogMissing:
-        text = u"서버 %1에 데이터베이스 %2이(가) 없습니다."_s.arg(address, server.catalog);
-        break;
+        return u"서버 %1에 데이터베이스 %2이(가) 없습니다. "_s.arg(address, server.catalog)
+               + dbFailureAdvice(DbFailure::CatalogMissing);
     case ServerFailure::Other:
-        text = u"서버 %1에 연결하지 못했습니다."_s.arg(address);
         break;
     }
-    const QString detail = driverMessage.simplified();
-    return detail.isEmpty() ? text : text + u" ("_s + detail + u')';
+    return u"서버 %1에 연결하지 못했습니다. "_s.arg(address) + dbFailureAdvice(DbFailure::Other);
 }
 
 bool openWithPassword(ServerSettings& server, const PasswordPrompt& ask,

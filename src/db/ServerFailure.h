@@ -24,10 +24,10 @@ enum class ServerFailure {
 // without an SQLSTATE, so its own (untranslated) wording is what is known.
 ServerFailure classifyServerFailure(const QString& driverMessage);
 
-// The user's text for a failed connection: what went wrong in Korean, with
-// the driver's own message in brackets.
-QString serverFailureText(ServerFailure failure, const ServerSettings& server,
-                          const QString& driverMessage);
+// The user's text for a failed connection: what went wrong in Korean and what
+// to do about it. The driver's own message is not part of it; it goes into
+// the details.
+QString serverFailureText(ServerFailure failure, const ServerSettings& server);
 
 // Asks the user for the server's password; refused is true when the one given
 // before was wrong. No value: the user cancelled.

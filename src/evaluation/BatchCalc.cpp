@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "db/DbError.h"
+#include "db/FailureText.h"
 #include "db/Transaction.h"
 #include "evaluation/EvalRefusal.h"
 #include "evaluation/Step2Table.h"
@@ -23,7 +24,8 @@ bool reportFailure(const DbError& error, const QString& message)
         Messages::information(dataInUseMessage());
         return true;
     }
-    Messages::error(message + u"\r\n"_s + error.text());
+    const FailureText cause = describeDbFailure(error);
+    Messages::failure({message + u"\r\n"_s + cause.text, cause.detail});
     return false;
 }
 

@@ -24,7 +24,7 @@ TConditionHistoryForm::TConditionHistoryForm(const QSqlDatabase& db, int facilit
     try {
         m_points = loadConditionHistory(db, facilityId, node.level, node.id);
     } catch (const DbError& e) {
-        Messages::databaseError(e.text());
+        Messages::databaseError(e);
     }
 
     auto* layout = new QVBoxLayout(this);

@@ -25,10 +25,12 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -64,7 +66,7 @@ TEvalManageForm::TEvalManageForm(const QSqlDatabase& db, int facilityId,
     try {
         m_session.factors = loadGradeFactors(db, facilityId);
     } catch (const DbError& e) {
-        Messages::error(e.text());
+        Messages::databaseError(e);
     }
     // 5. The header's facility fields.
     const FacilityHeader header = loadFacilityHeader(db, facilityId);
@@ -229,8 +231,9 @@ void TEvalManageForm::buildUi()
     pages << m_upperPages;
     for (EvalStepPage* page : pages) {
         connect(page, &EvalStepPage::saveRequested, this, [this] {
-            saveShownTable();
-            showCurrentNode();
+            // A failed save keeps the page as typed, to save again later.
+            if (saveShownTable())
+                showCurrentNode();
         });
         connect(page, &EvalStepPage::recalcRequested, this, &TEvalManageForm::runRecalc);
     }
@@ -261,7 +264,7 @@ void TEvalManageForm::onInspectionChanged(int index)
     try {
         m_session.status = recountStepStatus(m_session.db, m_session.facilityId, time.id);
     } catch (const DbError& e) {
-        Messages::error(e.text());
+        Messages::databaseError(e);
     }
     refreshStepStatus();
     emit inspectionChanged();
@@ -284,6 +287,24 @@ bool TEvalManageForm::warnNoInspection()
     return true;
 }
 
+namespace {
+
+// Puts the tree's selection back on node without telling anyone: the page of
+// node failed to save and keeps what was typed.
+void reselect(QTreeWidget* tree, const DamElementData& node)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const DamElementData* data = FacilityTreeWidget::nodeData(*it);
+        if (data && data->id == node.id && data->level == node.level) {
+            const QSignalBlocker blocker(tree);
+            tree->setCurrentItem(*it);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void TEvalManageForm::onTreeSelectionChanged(QTreeWidgetItem* current)
 {
     if (warnNoInspection())
@@ -291,7 +312,13 @@ void TEvalManageForm::onTreeSelectionChanged(QTreeWidgetItem* current)
     const DamElementData* data = FacilityTreeWidget::nodeData(current);
     if (!data)
         return;
-    saveShownTable();
+    if (!saveShownTable()) {
+        // The failed page stays, as typed, so that it can be saved again.
+        if (m_session.node)
+            reselect(m_tree, *m_session.node);
+        m_selectionChanged = true; // the click that follows saves nothing more
+        return;
+    }
     m_session.node = *data;
     m_selectionChanged = true;
     showCurrentNode();
@@ -305,8 +332,8 @@ void TEvalManageForm::onTreeClicked(QTreeWidgetItem*)
         m_selectionChanged = false;
         return;
     }
-    saveShownTable();
-    showCurrentNode();
+    if (saveShownTable())
+        showCurrentNode();
 }
 
 void TEvalManageForm::onMemberTabChanged(int index)
@@ -316,8 +343,13 @@ void TEvalManageForm::onMemberTabChanged(int index)
     if (!m_session.node)
         return;
     EvalStepPage* page = left == 0 ? static_cast<EvalStepPage*>(m_step1) : m_step2;
-    if (m_session.node->level == Level::IndividualMember)
-        savePage(page);
+    if (m_session.node->level == Level::IndividualMember && !savePage(page)) {
+        // The failed page stays in front, as typed.
+        const QSignalBlocker blocker(m_memberTabs);
+        m_memberTabs->setCurrentIndex(left);
+        m_activeMemberTab = left;
+        return;
+    }
     showCurrentNode();
 }
 
@@ -391,7 +423,7 @@ void TEvalManageForm::showCurrentNode()
             sources = sourceTableNumbers(m_session.db, level, node.id, insp);
         } catch (const DbError& e) {
             // The table is not loaded when its sources cannot be read.
-            Messages::error(e.text());
+            Messages::databaseError(e);
             return;
         }
         pageOfLevel(level)->setHeader(node.name, tableNumber(step, node.name, node.id), sources);

@@ -35,8 +35,8 @@ public:
     // empties the page when no node is current.
     void load(EvalSession& session);
     // Saves the table as its "저장" would; a database error is shown and rolled
-    // back, and the answer is false. The workspace shows the node again
-    // afterwards.
+    // back, and the answer is false. The workspace shows the node again after
+    // a save, and leaves the page as typed after a failed one.
     bool save(EvalSession& session);
     // Empties the table (no node is current).
     virtual void clearTable() = 0;

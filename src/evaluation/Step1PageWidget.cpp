@@ -163,7 +163,7 @@ void Step1PageWidget::deleteDefect()
             tavo::deleteDefect(session()->db, m_grid->cellText(row, DefectId));
         } catch (const DbError& e) {
             // The row stays so that nothing looks deleted that is not.
-            Messages::error(e.text());
+            Messages::databaseError(e);
             return;
         }
     }

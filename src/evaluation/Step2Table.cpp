@@ -8,6 +8,8 @@
 #include "evaluation/RowOrder.h"
 #include "evaluation/Workspace.h"
 
+#include <QSqlDriver>
+
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -154,8 +156,15 @@ void generateStep2(const QSqlDatabase& db, int facilityId, int inspTimeId,
                    const GradeFactors& factors, std::optional<int> memberId,
                    const GenerationProgress& progress)
 {
+    // The worst degree is the largest in byte order ("a" after "E"), as SQLite
+    // compares; PostgreSQL would use the catalog's collation, which may sort
+    // letters regardless of case, so it is told to compare bytes too.
+    const bool postgres = db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    const QString worstDegree =
+        postgres ? u"MAX(dl.EVAL_DEGREE COLLATE \"C\")"_s : u"MAX(dl.EVAL_DEGREE)"_s;
     QString grouping =
-        u"SELECT dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE,        dis.INDV_SECTION_NAME, dis.INDV_SECTION_ID,        MAX(dl.EVAL_DEGREE) AS EVAL_DEGREE FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif,      DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,      DEFECT_LIST dl, DEFECT_TYPE dt WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID   AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID   AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID   AND dis.INDV_SECTION_ID = dl.DRAWING_ID   AND dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID   AND dl.DEFECT_TYPE_ID <> 0   AND dl.DEFECT_TYPE_ID <> 1   AND dl.DEFECT_TYPE_ID <> 2   AND dl.DEFECT_TYPE_ID <> 3   AND dl.DEFECT_TYPE_ID <> 4   AND dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dcf.FCLT_ID = :FCLT_ID   AND (dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND dl.FIXED_COMPLETE = 'N') ) "_s;
+        u"SELECT dl.DRAWING_ID, dt.DEFECT_TYPE_NAME, dt.DEFECT_EVAL_TYPE,        dis.INDV_SECTION_NAME, dis.INDV_SECTION_ID,        "_s
+        + worstDegree + u" AS EVAL_DEGREE FROM DAM_CMPX_FCLT dcf, DAM_INDV_FCLT dif,      DAM_CMPX_SECTION dcs, DAM_INDV_SECTION dis,      DEFECT_LIST dl, DEFECT_TYPE dt WHERE dcf.CMPX_FCLT_ID = dif.CMPX_FCLT_ID   AND dif.INDV_FCLT_ID = dcs.INDV_FCLT_ID   AND dcs.CMPX_SECTION_ID = dis.CMPX_SECTION_ID   AND dis.INDV_SECTION_ID = dl.DRAWING_ID   AND dl.DEFECT_TYPE_ID = dt.DEFECT_TYPE_ID   AND dl.DEFECT_TYPE_ID <> 0   AND dl.DEFECT_TYPE_ID <> 1   AND dl.DEFECT_TYPE_ID <> 2   AND dl.DEFECT_TYPE_ID <> 3   AND dl.DEFECT_TYPE_ID <> 4   AND dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dcf.FCLT_ID = :FCLT_ID   AND (dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND dl.FIXED_COMPLETE = 'N') ) "_s;
     if (memberId)
         grouping += u"AND dis.INDV_SECTION_ID = :INDV_SECTION_ID"_s;
     grouping +=

@@ -217,12 +217,14 @@ void saveStep4(const QSqlDatabase& db, int individualFacilityId, const QString& 
                int inspTimeId, const Step4Table& table, const QString& ecField,
                const QString& gradeField)
 {
+    // The conditions, the stability items and the step-5 row are stored
+    // together or not at all, so a failed save can simply be repeated.
+    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     {
         SqlStatement update(db, u"UPDATE DAM_EVAL_CMPX_SECTION SET CMPX_SECTION_LENGTH = "
                                 ":CMPX_SECTION_LENGTH, EVAL_CAL_VALUE = :EVAL_CAL_VALUE, "
                                 "REMARK = :REMARK WHERE CMPX_SECTION_ID = :CMPX_SECTION_ID "
                                 "AND INSP_TIME_ID = :INSP_TIME_ID"_s);
-        Transaction transaction(db, WriteLock::evaluation(inspTimeId));
         for (const Step4Row& row : table.rows) {
             update.bind(u":CMPX_SECTION_LENGTH"_s, row.length)
                 .bind(u":EVAL_CAL_VALUE"_s, row.e3s)
@@ -231,14 +233,12 @@ void saveStep4(const QSqlDatabase& db, int individualFacilityId, const QString& 
                 .bind(u":INSP_TIME_ID"_s, inspTimeId)
                 .exec();
         }
-        transaction.commit();
     }
     {
         SqlStatement insert(db, u"INSERT INTO DAM_EVAL_STBT_ITEMS (INDV_FCLT_ID, INSP_TIME_ID, "
                                 "STBT_EVAL_ITEM_NAME, EVAL_GRADE, EVAL_INDEX, REMARK) VALUES "
                                 "(:INDV_FCLT_ID, :INSP_TIME_ID, :STBT_EVAL_ITEM_NAME, "
                                 ":EVAL_GRADE, :EVAL_INDEX, :REMARK)"_s);
-        Transaction transaction(db, WriteLock::evaluation(inspTimeId));
         SqlStatement(db, u"DELETE FROM DAM_EVAL_STBT_ITEMS WHERE INDV_FCLT_ID = :INDV_FCLT_ID "
                          "AND INSP_TIME_ID = :INSP_TIME_ID"_s)
             .bind(u":INDV_FCLT_ID"_s, individualFacilityId)
@@ -255,15 +255,15 @@ void saveStep4(const QSqlDatabase& db, int individualFacilityId, const QString& 
                 .bind(u":REMARK"_s, table.stabilityRemark.trimmed())
                 .exec();
         }
-        transaction.commit();
     }
-    if (!isPlainNumber(ecField.trimmed()))
+    if (!isPlainNumber(ecField.trimmed())) {
+        transaction.commit();
         return;
+    }
     const double ec = readBackField(ecField);
     const QString grade = gradeField.left(1);
     // Whether the row exists is read under the lock, so that two users saving
     // at once update one row instead of inserting two.
-    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     SqlStatement count(db, u"SELECT COUNT(*) AS cnt FROM DAM_EVAL_INDV_FCLT "
                            "WHERE INDV_FCLT_ID = :INDV_FCLT_ID AND INSP_TIME_ID = :INSP_TIME_ID"_s);
     count.bind(u":INDV_FCLT_ID"_s, individualFacilityId)

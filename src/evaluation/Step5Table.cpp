@@ -186,13 +186,16 @@ void saveStep5(const QSqlDatabase& db, int facilityId, const DamElementData& com
                const QString& gradeField)
 {
     const QString remark = table.remark.trimmed();
+    // The rows and the step-6 row are stored together or not at all, so a
+    // failed save can simply be repeated (rows entered by hand are not
+    // inserted twice).
+    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     {
         SqlStatement update(db, u"UPDATE DAM_EVAL_INDV_FCLT SET EVAL_INDEX = :EVAL_INDEX, "
                                 "ADJUST_CFNT = :ADJUST_CFNT, PRIORITY = :PRIORITY, "
                                 "ADJUST_VALUE = :ADJUST_VALUE, CAL_VALUE = :CAL_VALUE, "
                                 "REMARK = :REMARK WHERE INDV_FCLT_ID = :INDV_FCLT_ID "
                                 "AND INSP_TIME_ID = :INSP_TIME_ID"_s);
-        Transaction transaction(db, WriteLock::evaluation(inspTimeId));
         for (const Step5Row& row : table.rows) {
             if (row.name.isEmpty())
                 continue;
@@ -254,13 +257,11 @@ void saveStep5(const QSqlDatabase& db, int facilityId, const DamElementData& com
                     .exec();
             }
         }
-        transaction.commit();
     }
 
     const auto [e5, grade] = storedStep5Result(e5Field, gradeField);
     // Whether the row exists is read under the lock, so that two users saving
     // at once update one row instead of inserting two.
-    Transaction transaction(db, WriteLock::evaluation(inspTimeId));
     SqlStatement count(db, u"SELECT COUNT(*) AS cnt FROM DAM_EVAL_CMPX_FCLT "
                            "WHERE FCLT_ID = :FCLT_ID AND CMPX_FCLT_ID = :CMPX_FCLT_ID "
                            "AND INSP_TIME_ID = :INSP_TIME_ID"_s);

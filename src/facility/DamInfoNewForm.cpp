@@ -5,6 +5,7 @@
 #include "common/Messages.h"
 #include "common/TextLimits.h"
 #include "db/DbError.h"
+#include "db/FailureText.h"
 #include "facility/FacilityStore.h"
 
 #include <QCheckBox>
@@ -380,10 +381,14 @@ void TDamInfoNewForm::finish()
         m_facilityId = tavo::registerFacility(
             m_db, master(), QDateTime::currentDateTime().toString(u"yyyyMMddhhmmss"_s),
             m_tree->elementTree());
-    } catch (const tavo::DbError&) {
-        // Rolled back: nothing of the facility was stored; the user starts again.
-        error(u"시설물 등록 중 오류가 발생했습니다."_s, u"시설물 등록"_s);
-        reject();
+    } catch (const tavo::DbError& e) {
+        // Rolled back: nothing of the facility was stored. The wizard stays
+        // open with everything typed, so the user can try again or cancel.
+        const tavo::FailureText cause = tavo::describeDbFailure(e);
+        tavo::Messages::failure({e.inUse() ? cause.text
+                                           : u"시설물 등록 중 오류가 발생했습니다.\r\n"_s + cause.text,
+                                 cause.detail},
+                                u"시설물 등록"_s);
         return;
     }
     accept();

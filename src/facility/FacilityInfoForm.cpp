@@ -336,50 +336,48 @@ FacilityMasterData TFacilityInfoForm::editedMaster() const
     return master;
 }
 
+void TFacilityInfoForm::accept()
+{
+    if (storeResults())
+        QDialog::accept();
+}
+
 bool TFacilityInfoForm::storeResults()
 {
     if (m_page == Page::FacilityInfo)
         return storeFacilityInfo();
-    // The deletions are tried even when the tree could not be stored.
-    const bool tree = storeMemberTree();
-    const bool deletions = storeDeletions();
-    return tree && deletions;
+    return storeMemberList();
 }
 
 bool TFacilityInfoForm::storeFacilityInfo()
 {
     FacilityMasterData master = editedMaster();
     QString completionDate;
-    if (!tavo::storedFromMask(master.completionDate, completionDate))
+    if (!tavo::storedFromMask(master.completionDate, completionDate)) {
+        // Stored as it stands it would be lost; the user corrects it or cancels.
+        error(u"준공년월이 올바른 날짜가 아닙니다.\r\n년-월-일 시:분:초 (예: 2007-03-15 00:00:00)로 "
+              "입력하세요."_s,
+              windowTitle());
+        m_infoList->focusItem(ItemCompletionDate);
         return false;
+    }
     master.completionDate = completionDate;
     try {
         tavo::storeFacilityInfo(m_db, m_facilityId, master);
         return true;
     } catch (const tavo::DbError& e) {
-        tavo::Messages::databaseError(e);
+        tavo::Messages::databaseError(e, windowTitle());
         return false;
     }
 }
 
-bool TFacilityInfoForm::storeMemberTree()
+bool TFacilityInfoForm::storeMemberList()
 {
     try {
-        tavo::storeMemberTree(m_db, m_facilityId, m_tree->elementTree());
+        tavo::storeMemberChanges(m_db, m_facilityId, m_tree->elementTree(), m_deletions);
         return true;
     } catch (const tavo::DbError& e) {
-        tavo::Messages::databaseError(e);
-        return false;
-    }
-}
-
-bool TFacilityInfoForm::storeDeletions()
-{
-    try {
-        tavo::storeDeletions(m_db, m_deletions);
-        return true;
-    } catch (const tavo::DbError& e) {
-        tavo::Messages::databaseError(e);
+        tavo::Messages::databaseError(e, windowTitle());
         return false;
     }
 }

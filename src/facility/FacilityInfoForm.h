@@ -17,8 +17,8 @@ class QTreeWidgetItem;
 class TSectionAddForm;
 
 // Edits a stored facility: its master data on one page, its member tree on
-// the other. The window only records the changes; after OK its owner calls
-// storeResults() for the page that was shown.
+// the other. The window records the changes and stores them on OK; a store
+// that fails says why and keeps the window open with everything in it.
 class TFacilityInfoForm : public QDialog
 {
     Q_OBJECT
@@ -76,15 +76,18 @@ public:
     Place place() const { return m_place; }
     QTreeWidgetItem* currentNode() const { return m_current; }
 
-    // After OK: stores what the shown page changed. The facility information
-    // page updates FCLT_INFO (an unreadable completion date stores nothing and
-    // says nothing); the member list page stores the tree, then the deletions,
-    // each in its own transaction. A database error is shown and rolls back
-    // its own store. True when everything was stored.
+    // What OK does before the window closes: stores what the shown page
+    // changed. The facility information page updates FCLT_INFO (an unreadable
+    // completion date is named and gets the focus, and nothing is stored); the
+    // member list page stores the tree and the deletions in one transaction.
+    // A database error is shown and leaves the database as it was. True when
+    // everything was stored.
     bool storeResults();
     bool storeFacilityInfo();
-    bool storeMemberTree();
-    bool storeDeletions();
+    bool storeMemberList();
+
+    // Stores, and closes the window only when that succeeded.
+    void accept() override;
 
     FacilityTreeWidget* tree() const { return m_tree; }
     PropertyListWidget* infoList() const { return m_infoList; }

@@ -327,9 +327,10 @@ void storeMemberTree(const QSqlDatabase& db, int facilityId,
     transaction.commit();
 }
 
-void storeDeletions(const QSqlDatabase& db, const QStringList& deletionList)
+namespace {
+
+void deleteListed(const QSqlDatabase& db, const QStringList& deletionList)
 {
-    Transaction transaction(db);
     for (const QString& entry : deletionList) {
         QStringList parts;
         split(entry, u"^"_s, parts);
@@ -345,6 +346,24 @@ void storeDeletions(const QSqlDatabase& db, const QStringList& deletionList)
         for (const QString& sql : statements)
             runWithId(db, sql, u":ID"_s, id);
     }
+}
+
+} // namespace
+
+void storeDeletions(const QSqlDatabase& db, const QStringList& deletionList)
+{
+    Transaction transaction(db);
+    deleteListed(db, deletionList);
+    transaction.commit();
+}
+
+void storeMemberChanges(const QSqlDatabase& db, int facilityId,
+                        const std::vector<ElementNode>& rootChildren,
+                        const QStringList& deletionList)
+{
+    Transaction transaction(db);
+    storeNodes(db, rootChildren, facilityId, facilityId);
+    deleteListed(db, deletionList);
     transaction.commit();
 }
 

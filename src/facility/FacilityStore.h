@@ -60,6 +60,12 @@ void storeFacilityInfo(const QSqlDatabase& db, int facilityId, const FacilityMas
 void storeMemberTree(const QSqlDatabase& db, int facilityId,
                      const std::vector<ElementNode>& rootChildren);
 
+// Stores the edited member tree and then the deletion list as the two stores
+// above do, in one transaction: the member list's OK stores both or nothing.
+void storeMemberChanges(const QSqlDatabase& db, int facilityId,
+                        const std::vector<ElementNode>& rootChildren,
+                        const QStringList& deletionList);
+
 // Deletes the nodes of a deletion list, entries "identifier^level" in the
 // order recorded, with the rows that refer to them. Entries of nodes that were
 // never stored (negative identifier) are skipped. A malformed entry fails the

@@ -233,3 +233,9 @@ QTableWidgetItem* PropertyListWidget::valueCell(int item) const
 {
     return item >= 0 && item < itemCount() ? this->item(item + 1, 1) : nullptr;
 }
+
+void PropertyListWidget::focusItem(int item)
+{
+    setFocus(Qt::OtherFocusReason);
+    setCurrentCell(rowOfItem(item), 1);
+}

@@ -43,6 +43,10 @@ public:
     // The width of the caption column.
     void setSplitter(int width);
 
+    // Gives the list the focus with the item's value current, as a click on
+    // the value does: where a value the user must correct is shown.
+    void focusItem(int item);
+
     // The table row of an item, for tests that open its editor.
     int rowOfItem(int item) const { return item + 1; }
 

@@ -67,17 +67,29 @@ bool TDefectTypeForm::runDialog(TDefectTypeNewForm& dialog)
     return m_runner ? m_runner(dialog) : dialog.exec() == QDialog::Accepted;
 }
 
+void TDefectTypeForm::storeOnOk(TDefectTypeNewForm& dialog)
+{
+    // Stored by the dialog's OK, so that a failed store keeps what was typed;
+    // the identifier is allocated only then, so a cancelled dialog takes none.
+    dialog.setStore([this, &dialog] {
+        try {
+            if (dialog.isEditMode())
+                tavo::updateDefectType(m_db, dialog.defectTypeId(), dialog.fields());
+            else
+                tavo::storeNewDefectType(m_db, dialog.fields());
+            return true;
+        } catch (const tavo::DbError& e) {
+            tavo::Messages::databaseError(e, dialog.windowTitle());
+            return false;
+        }
+    });
+}
+
 void TDefectTypeForm::newDefectType()
 {
     TDefectTypeNewForm dialog(m_db, TDefectTypeNewForm::Mode::New, -1, this);
-    if (runDialog(dialog)) {
-        try {
-            // Allocated only after OK, so a cancelled dialog takes nothing.
-            tavo::storeNewDefectType(m_db, dialog.fields());
-        } catch (const tavo::DbError& e) {
-            tavo::Messages::databaseError(e);
-        }
-    }
+    storeOnOk(dialog);
+    runDialog(dialog);
     reload();
 }
 
@@ -87,16 +99,8 @@ void TDefectTypeForm::editDefectType()
     if (row < 0)
         return;
     TDefectTypeNewForm dialog(m_db, TDefectTypeNewForm::Mode::Edit, idOfRow(row), this);
-    if (runDialog(dialog)) {
-        try {
-            if (dialog.isEditMode())
-                tavo::updateDefectType(m_db, dialog.defectTypeId(), dialog.fields());
-            else
-                tavo::storeNewDefectType(m_db, dialog.fields());
-        } catch (const tavo::DbError& e) {
-            tavo::Messages::databaseError(e);
-        }
-    }
+    storeOnOk(dialog);
+    runDialog(dialog);
     reload();
 }
 

@@ -47,6 +47,7 @@ public slots:
 
 private:
     bool runDialog(TDefectTypeNewForm& dialog);
+    void storeOnOk(TDefectTypeNewForm& dialog);
     int idOfRow(int row) const;
 
     QSqlDatabase m_db;

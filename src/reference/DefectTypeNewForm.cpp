@@ -89,6 +89,8 @@ void TDefectTypeNewForm::accept()
         }
         return;
     }
+    if (m_store && !m_store())
+        return;
     QDialog::accept();
 }
 

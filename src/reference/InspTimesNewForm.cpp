@@ -86,6 +86,8 @@ void TInspectionTimesNewForm::accept()
         (refused->field == tavo::InspectionTimeField::Name ? m_name : m_type)->setFocus();
         return;
     }
+    if (m_store && !m_store())
+        return;
     QDialog::accept();
 }
 

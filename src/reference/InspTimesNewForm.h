@@ -3,6 +3,7 @@
 #include "reference/InspTimes.h"
 
 #include <QDialog>
+#include <functional>
 #include <QSqlDatabase>
 
 class QDateTimeEdit;
@@ -40,8 +41,12 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
+    // Stores the fields when OK has validated them; false (having said why)
+    // keeps the dialog open with everything typed, to try again or cancel.
+    void setStore(std::function<bool()> store) { m_store = std::move(store); }
+
 public slots:
-    // Validates; closes with OK only when the fields pass.
+    // Validates and stores; closes with OK only when both succeed.
     void accept() override;
 
 protected:
@@ -55,6 +60,7 @@ private:
     Mode m_mode;
     int m_inspTimeId;
     bool m_prepared = false;
+    std::function<bool()> m_store;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_type = nullptr;
     QDateTimeEdit* m_start = nullptr;

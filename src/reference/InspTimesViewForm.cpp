@@ -81,8 +81,8 @@ int TInspectionTimesViewForm::idOfRow(int row) const
 
 void TInspectionTimesViewForm::runDialog(TInspectionTimesNewForm& dialog)
 {
-    const bool confirmed = m_runner ? m_runner(dialog) : dialog.exec() == QDialog::Accepted;
-    if (confirmed) {
+    // Stored by the dialog's OK, so that a failed store keeps what was typed.
+    dialog.setStore([this, &dialog] {
         try {
             if (dialog.isEditMode()) {
                 tavo::updateInspectionTime(m_db, dialog.inspTimeId(), m_facilityId,
@@ -90,10 +90,16 @@ void TInspectionTimesViewForm::runDialog(TInspectionTimesNewForm& dialog)
             } else {
                 tavo::storeNewInspectionTime(m_db, m_facilityId, dialog.fields());
             }
+            return true;
         } catch (const tavo::DbError& e) {
-            tavo::Messages::databaseError(e);
+            tavo::Messages::databaseError(e, dialog.windowTitle());
+            return false;
         }
-    }
+    });
+    if (m_runner)
+        m_runner(dialog);
+    else
+        dialog.exec();
     reload();
 }
 

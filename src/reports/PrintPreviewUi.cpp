@@ -157,7 +157,7 @@ void printReport(TEvalManageForm& form)
     try {
         prepared = prepareReports(form.session().db, workspaceReportRequest(form));
     } catch (const DbError& e) {
-        Messages::error(e.text());
+        Messages::databaseError(e);
         return;
     }
     if (!prepared.empty())

@@ -27,6 +27,12 @@ void ScriptedMessages::show(MessageKind kind, const QString& title, const QStrin
     m_shown.append({kind, title, text, false});
 }
 
+void ScriptedMessages::showDetailed(MessageKind kind, const QString& title, const QString& text,
+                                    const QString& detail)
+{
+    m_shown.append({kind, title, text, false, detail});
+}
+
 bool ScriptedMessages::ask(const QString& title, const QString& text)
 {
     m_shown.append({MessageKind::Plain, title, text, true});

@@ -19,6 +19,7 @@ public:
         QString title;
         QString text;
         bool question = false;
+        QString detail; // what the box keeps behind its details button
     };
 
     ScriptedMessages();
@@ -32,6 +33,8 @@ public:
     void clear() { m_shown.clear(); }
 
     void show(MessageKind kind, const QString& title, const QString& text) override;
+    void showDetailed(MessageKind kind, const QString& title, const QString& text,
+                      const QString& detail) override;
     bool ask(const QString& title, const QString& text) override;
 
 private:

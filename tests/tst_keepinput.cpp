@@ -1,0 +1,255 @@
+// A store refused because another connection holds the write lock past the
+// wait: the window says the data is in use, stays open with everything typed,
+// and the database is as it was; once the lock is gone the same OK stores.
+
+#include "common/FacilityTreeWidget.h"
+#include "common/GridWidget.h"
+#include "db/DbError.h"
+#include "db/Schema.h"
+#include "db/SqlStatement.h"
+#include "db/Transaction.h"
+#include "evaluation/EvalManageForm.h"
+#include "evaluation/Step4PageWidget.h"
+#include "evaluation/Step4Table.h"
+#include "facility/DamInfoNewForm.h"
+#include "facility/FacilityInfoForm.h"
+#include "facility/PropertyListWidget.h"
+#include "facility/SectionAddForm.h"
+#include "support/Fixtures.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestDb.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using tavo::test::ScratchDb;
+using tavo::test::ScriptedMessages;
+
+namespace {
+
+// A second connection to the same database in the middle of a write: on
+// SQLite it holds the file's write lock (BEGIN IMMEDIATE); on PostgreSQL the
+// program's advisory locks and a lock on every table that lets others read
+// but not write.
+class LockHolder
+{
+public:
+    LockHolder(const ScratchDb& scratch, const std::vector<int>& inspectionTimes)
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(scratch.db(), name);
+        if (!db.open())
+            qFatal("lock holder: %s", qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QStringList statements;
+        if (scratch.engine() == u"sqlite"_s) {
+            statements << u"BEGIN IMMEDIATE"_s;
+        } else {
+            statements << u"BEGIN"_s;
+            std::vector<tavo::WriteLock> locks{tavo::WriteLock::identifiers()};
+            for (const int insp : inspectionTimes)
+                locks.push_back(tavo::WriteLock::evaluation(insp));
+            for (const tavo::WriteLock& lock : locks)
+                statements << u"SELECT pg_advisory_xact_lock(%1, %2)"_s.arg(lock.space()).arg(lock.key());
+            for (const QString& table : tavo::schemaTableNames())
+                statements << u"LOCK TABLE %1 IN EXCLUSIVE MODE"_s.arg(table);
+        }
+        for (const QString& sql : statements) {
+            if (!q.exec(sql))
+                qFatal("lock holder: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        }
+    }
+    ~LockHolder() { release(); }
+
+    void release()
+    {
+        if (!QSqlDatabase::contains(name))
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            QSqlQuery(db).exec(u"ROLLBACK"_s);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+private:
+    const QString name = u"lock-holder"_s;
+};
+
+template <typename T = QWidget> T* child(const QWidget* parent, const QString& name)
+{
+    T* found = parent->findChild<T*>(name);
+    if (!found)
+        qFatal("no child %s", qPrintable(name));
+    return found;
+}
+
+QTreeWidgetItem* node(const QTreeWidget* tree, const QString& name)
+{
+    const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QStringList snapshot(const QSqlDatabase& db)
+{
+    QStringList all;
+    for (const QString& table : tavo::schemaTableNames()) {
+        for (const QString& row : tavo::test::dumpTable(db, table))
+            all << table + u": "_s + row;
+    }
+    return all;
+}
+
+} // namespace
+
+class TestKeepInput : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ScratchDb> m_scratch;
+    QSqlDatabase db() const { return m_scratch->db(); }
+
+    // What a refused store must have shown: the one "in use" sentence.
+    static void verifyRefused(const ScriptedMessages& messages, const QString& title)
+    {
+        QVERIFY(!messages.shown().isEmpty());
+        const auto& shown = messages.shown().last();
+        QCOMPARE(shown.kind, tavo::MessageKind::Error);
+        QCOMPARE(shown.title, title);
+        QCOMPARE(shown.text, tavo::dataInUseMessage());
+    }
+
+private slots:
+    void initTestCase_data() { tavo::test::addEngineData(); }
+    void init()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        m_scratch = std::make_unique<ScratchDb>(engine);
+    }
+    void cleanup() { m_scratch.reset(); }
+
+    void wizardKeepsItsTree()
+    {
+        ScriptedMessages messages;
+        TDamInfoNewForm form(db());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        child<QLineEdit>(&form, u"edtDamName"_s)->setText(u"소양강댐"_s);
+        child<QLineEdit>(&form, u"edtFcltType"_s)->setText(u"다목적댐"_s);
+        child<QPushButton>(&form, u"btnNext"_s)->click();
+        form.tree()->setCurrentItem(form.tree()->topLevelItem(0));
+        child<QLineEdit>(&form, u"edtSectionName"_s)->setText(u"본댐"_s);
+        child<QPushButton>(&form, u"btnInput"_s)->click();
+        QVERIFY(node(form.tree(), u"본댐"_s));
+        const QStringList before = snapshot(db());
+
+        LockHolder holder(*m_scratch, {});
+        messages.answer(true);
+        child<QPushButton>(&form, u"btnNext"_s)->click();
+        verifyRefused(messages, u"시설물 등록"_s);
+        QVERIFY(form.isVisible());
+        QVERIFY(node(form.tree(), u"본댐"_s));
+        QCOMPARE(child<QLineEdit>(&form, u"edtDamName"_s)->text(), u"소양강댐"_s);
+        QCOMPARE(snapshot(db()), before);
+
+        // Tried again once the other user is done.
+        holder.release();
+        messages.answer(true);
+        child<QPushButton>(&form, u"btnNext"_s)->click();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(tavo::test::rowCount(db(), u"FCLT_INFO"_s), 1);
+        QCOMPARE(tavo::test::rowCount(db(), u"DAM_CMPX_FCLT"_s), 1);
+    }
+
+    void facilityInfoKeepsItsInput_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("facility information") << int(TFacilityInfoForm::Page::FacilityInfo);
+        QTest::newRow("member list") << int(TFacilityInfoForm::Page::SectionList);
+    }
+    void facilityInfoKeepsItsInput()
+    {
+        QFETCH(int, page);
+        const bool info = page == int(TFacilityInfoForm::Page::FacilityInfo);
+        ScriptedMessages messages;
+        const auto sample = tavo::test::insertSampleFacility(db());
+        TFacilityInfoForm form(db(), sample.facilityId, TFacilityInfoForm::Page(page));
+        form.setSectionDialogRunner([](TSectionAddForm& dialog) {
+            dialog.setName(u"여수로"_s);
+            return true;
+        });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (info) {
+            form.infoList()->setValue(TFacilityInfoForm::ItemName, u"새이름"_s);
+        } else {
+            form.tree()->setCurrentItem(form.tree()->rootItem()->child(0));
+            form.positionBox()->setCurrentIndex(TFacilityInfoForm::SiblingLast);
+            child<QPushButton>(&form, u"btnInput"_s)->click();
+            QVERIFY(node(form.tree(), u"여수로"_s));
+        }
+        const QStringList before = snapshot(db());
+
+        LockHolder holder(*m_scratch, sample.inspectionTimes);
+        child<QPushButton>(&form, u"btnOK"_s)->click();
+        verifyRefused(messages, form.windowTitle());
+        QVERIFY(form.isVisible());
+        QVERIFY(form.result() != QDialog::Accepted);
+        if (info)
+            QCOMPARE(form.infoList()->value(TFacilityInfoForm::ItemName), u"새이름"_s);
+        else
+            QVERIFY(node(form.tree(), u"여수로"_s));
+        QCOMPARE(snapshot(db()), before);
+
+        holder.release();
+        child<QPushButton>(&form, u"btnOK"_s)->click();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const QString stored = info ? u"SELECT FCLT_NAME AS N FROM FCLT_INFO"_s
+                                    : u"SELECT CMPX_FCLT_NAME AS N FROM DAM_CMPX_FCLT "
+                                      "WHERE CMPX_FCLT_NAME = '여수로'"_s;
+        tavo::SqlStatement q(db(), stored);
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.textValue(u"N"_s), info ? u"새이름"_s : u"여수로"_s);
+    }
+
+    void stepPageKeepsItsTable()
+    {
+        ScriptedMessages messages;
+        const auto sample = tavo::test::insertSampleFacility(db());
+        FacilityInfoData record;
+        TEvalManageForm workspace(db(), sample.facilityId, &record);
+        workspace.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
+        QTreeWidgetItem* facility = node(workspace.tree(), u"콘크리트댐"_s);
+        QVERIFY(facility);
+        workspace.tree()->setCurrentItem(facility);
+        tavo::GridWidget* grid = workspace.step4Page()->conditionGrid();
+        QVERIFY(grid->rowCount() > 0);
+        grid->setCellText(0, tavo::Step4Column::Length, u"987.5"_s);
+        const QString typed = grid->cellText(0, tavo::Step4Column::Length);
+        const QStringList before = snapshot(db());
+
+        LockHolder holder(*m_scratch, sample.inspectionTimes);
+        child<QToolButton>(workspace.step4Page(), u"btn_Save_4"_s)->click();
+        verifyRefused(messages, tavo::Messages::defaultTitle());
+        QCOMPARE(grid->cellText(0, tavo::Step4Column::Length), typed);
+        QCOMPARE(snapshot(db()), before);
+
+        holder.release();
+        child<QToolButton>(workspace.step4Page(), u"btn_Save_4"_s)->click();
+        tavo::SqlStatement q(db(), u"SELECT CMPX_SECTION_LENGTH AS L FROM DAM_EVAL_CMPX_SECTION "
+                                   "WHERE CMPX_SECTION_ID = :ID AND INSP_TIME_ID = :T"_s);
+        q.bind(u":ID"_s, sample.complexMembers.at(0)).bind(u":T"_s, sample.inspectionTimes.at(0)).exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.realValue(u"L"_s), 987.5);
+    }
+};
+
+QTEST_MAIN(TestKeepInput)
+#include "tst_keepinput.moc"
