@@ -462,6 +462,7 @@ private slots:
     {
         QTest::addColumn<bool>("manualExists");
         QTest::addColumn<bool>("readerAvailable");
+        // Without the manual's text the desktop may show the PDF.
         QTest::newRow("no PDF handler") << true << false;
         QTest::newRow("no manual") << false << true;
         QTest::newRow("manual and handler") << true << true;
@@ -492,11 +493,14 @@ private slots:
             QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(manualPath)});
             QVERIFY(messages.shown().isEmpty());
         } else {
+            // No reader is asked for: the message says where the help was looked for.
             QVERIFY(opened.isEmpty());
-            QCOMPARE(
-                messages.texts(),
-                QStringList{u"\r\nAdobe Reader를 설치하셔야 도움말을 보실 수 있습니다.\r\n"_s});
+            QCOMPARE(messages.shown().size(), 1);
+            QVERIFY2(messages.lastText().startsWith(u"도움말 파일을 찾을 수 없습니다: "_s) &&
+                         messages.lastText().contains(u"Manual.md"_s),
+                     qPrintable(messages.lastText()));
         }
+        QCOMPARE(form.helpWindow(), nullptr);
     }
 
     void aboutBoxCloses_data()
@@ -690,18 +694,6 @@ private slots:
         action(*form, u"actHelpHelp"_s)->trigger();
         QCOMPARE(form->helpWindow(), help);
         QVERIFY(messages.shown().isEmpty());
-    }
-
-    void helpWithoutTheManualSaysWhereItLooked()
-    {
-        auto form = startedForm();
-        ScriptedMessages messages;
-        action(*form, u"actHelpHelp"_s)->trigger();
-        QCOMPARE(form->helpWindow(), nullptr);
-        QCOMPARE(messages.shown().size(), 1);
-        QVERIFY2(messages.lastText().startsWith(u"도움말 파일을 찾을 수 없습니다: "_s) &&
-                     messages.lastText().contains(u"Manual.md"_s),
-                 qPrintable(messages.lastText()));
     }
 
     // A path longer than its room gives way in its middle; the file name and

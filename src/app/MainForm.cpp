@@ -506,6 +506,11 @@ void TMainForm::onToolReportBook()
                               m_facilityRecord.name, inspection, m_environment.askBookFile);
 }
 
+THelpForm* TMainForm::helpWindow() const
+{
+    return m_help;
+}
+
 void TMainForm::onHelpHelp()
 {
     // The program's own window shows the manual, so no PDF reader is needed;

@@ -85,7 +85,7 @@ public:
     QString databaseStatusText() const;
     QMdiArea* mdiArea() const { return m_mdiArea; }
     // The help window while it is open, nullptr otherwise.
-    THelpForm* helpWindow() const { return m_help; }
+    THelpForm* helpWindow() const;
 
     // Creates the evaluation workspace for the current facility as the only
     // child window, maximised. Closing it closes the facility.
