@@ -610,7 +610,7 @@ private slots:
                  QStringList{u"N|0.8|<null>|<null>|4-흙댐-%1|0"_s.arg(m_dam.ifB)});
     }
 
-    void step4SaveStopsAtTheFailingBlock()
+    void step4SaveStoresAllOrNothing()
     {
         insertStep4Row(db(), m_dam.cmA, 4.2, u"B"_s);
         std::vector<TCmxpSctnEvalResult> records;
@@ -620,14 +620,19 @@ private slots:
         table.items = {{u"활동"_s, u"B"_s, 4}};
         const auto results = tavo::computeStep4(table);
         QVERIFY(results.comprehensive.computable);
+        const QStringList lengths =
+            fetch(u"SELECT CMPX_SECTION_LENGTH FROM DAM_EVAL_CMPX_SECTION"_s, {u"CMPX_SECTION_LENGTH"_s});
+        QVERIFY(!lengths.contains(u"100"_s));
         SqlStatement(db(), u"DROP TABLE DAM_EVAL_STBT_ITEMS"_s).exec();
         QVERIFY_THROWS_EXCEPTION(tavo::DbError, tavo::saveStep4(db(), m_dam.ifA, u"콘크리트댐"_s, 0,
                                                                 table, results.comprehensive.ec,
                                                                 results.comprehensive.grade));
-        // The first block stays committed; the step-5 row is never written.
+        // The page keeps its values after a failed save; nothing of it is
+        // stored, so saving again stores it once: the lengths are as they were
+        // and the step-5 row is never written.
         QCOMPARE(fetch(u"SELECT CMPX_SECTION_LENGTH FROM DAM_EVAL_CMPX_SECTION"_s,
                        {u"CMPX_SECTION_LENGTH"_s}),
-                 QStringList{u"100"_s});
+                 lengths);
         QCOMPARE(tavo::test::rowCount(db(), u"DAM_EVAL_INDV_FCLT"_s), 0);
     }
 

@@ -657,7 +657,8 @@ private slots:
         QCOMPARE(scalar(db(), importances, facility, insp), 77);
     }
 
-    // The batch's message carries the database's own text after it.
+    // The batch's message says what happened in Korean; the database's own
+    // text is its detail.
     void batchFailureNamesTheDatabaseError()
     {
         tavo::test::ScriptedMessages messages;
@@ -675,7 +676,9 @@ private slots:
         QCOMPARE(messages.shown().first().kind, tavo::MessageKind::Error);
         const QString text = messages.lastText();
         QVERIFY2(text.startsWith(u"데이터베이스 오류로 일괄 계산을 취소했습니다.\r\n"_s), qPrintable(text));
-        QVERIFY2(text.contains(u"rows refused"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"rows refused"_s), qPrintable(text));
+        QVERIFY2(messages.shown().first().detail.contains(u"rows refused"_s),
+                 qPrintable(messages.shown().first().detail));
         QCOMPARE(stepRows(db(), 2, facility, insp), 0);
         if (m_scratch->engine() == u"psql"_s) {
             QVERIFY(q.exec(u"DROP TRIGGER refuse ON DAM_EVAL_DEFECT"_s));
