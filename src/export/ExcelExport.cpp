@@ -8,6 +8,7 @@
 #include "db/SqlStatement.h"
 #include "evaluation/GradeRules.h"
 #include "evaluation/ResultFields.h"
+#include "evaluation/RowOrder.h"
 #include "evaluation/Step2Table.h"
 #include "evaluation/Step3Table.h"
 #include "evaluation/Step4Table.h"
@@ -144,7 +145,7 @@ const QString MemberNamesSql =
 const QString Step2RowsSql =
     u"SELECT DEFECT_TYPE_NAME, EVAL_TYPE, EVAL_GRADE, EVAL_INDEX, ADJUST_CFNT, EVAL_CAL_VALUE "
     "FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :INDV_SECTION_ID "
-    "AND INSP_TIME_ID = :INSP_TIME_ID ORDER BY SORT_ORDER"_s;
+    "AND INSP_TIME_ID = :INSP_TIME_ID "_s + step2Order();
 const QString Step1RowsSql =
     u"SELECT dl.DEFECT_ID, dt.DEFECT_TYPE_NAME ,        dl.DEFECT_DESC,        dl.DEFECT_WIDTH, "
     "dl.DEFECT_HEIGHT,        dl.EVAL_DEGREE, dl.INPUT_DATE,        dl.INSP_TIME_ID,        "
@@ -153,7 +154,7 @@ const QString Step1RowsSql =
     "dl.DEFECT_TYPE_ID <> 2   AND dl.DEFECT_TYPE_ID <> 3   AND dl.DEFECT_TYPE_ID <> 4   AND "
     "dl.DEFECT_TYPE_ID <> 5   AND dl.DEFECT_TYPE_ID <> 6   AND dl.DRAWING_ID = :DRAWING_ID   AND "
     "(dl.INSP_TIME_ID = :INSP_TIME_ID_1    OR (dl.INSP_TIME_ID < :INSP_TIME_ID_2 AND "
-    "dl.FIXED_COMPLETE = 'N')) ORDER BY dl.DEFECT_ID"_s;
+    "dl.FIXED_COMPLETE = 'N')) "_s + defectListOrder();
 
 // The source table numbers of a node: the TABLE_NO of the rows its table
 // lists, in the order of those rows, read from the parent's key like the rows
