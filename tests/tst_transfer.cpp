@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -249,6 +250,14 @@ private slots:
         QCOMPARE(result.exitCode, 2);
         QVERIFY2(result.err.startsWith(u"복사하지 못했습니다. 대상은 바뀌지 않았습니다."_s), qPrintable(result.err));
         QVERIFY2(result.err.contains(cause), qPrintable(result.err));
+        // The cause in Korean comes before the driver's own words, never in their place.
+        const QStringList lines = result.err.split(u'\n');
+        QVERIFY2(lines.size() > 2, qPrintable(result.err));
+        const bool korean = std::any_of(lines.at(1).cbegin(), lines.at(1).cend(),
+                                        [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+        QVERIFY2(korean, qPrintable(result.err));
+        if (!cause.isEmpty())
+            QVERIFY2(!lines.at(1).contains(cause), qPrintable(result.err));
         QCOMPARE(dumpAll(target.db()), before);
 
         // A file made for the copy does not stay behind half-filled.

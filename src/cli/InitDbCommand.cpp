@@ -70,13 +70,7 @@ int initServer()
                 out() << u"서버 데이터베이스에 테이블을 만들었습니다: %1"_s.arg(server.catalog)
                       << Qt::endl;
             } catch (const DbError& e) {
-                if (e.inUse()) {
-                    err() << dataInUseMessage() << Qt::endl;
-                    code = Refused;
-                } else {
-                    err() << e.text() << Qt::endl;
-                    code = Error;
-                }
+                code = reportDatabaseError(e);
             }
         }
         db.close();

@@ -3,6 +3,7 @@
 #include "common/Settings.h"
 #include "db/DataTransfer.h"
 #include "db/DbError.h"
+#include "db/FailureText.h"
 #include "db/Integrity.h"
 #include "db/MdbDataModule.h"
 
@@ -84,7 +85,11 @@ int runTransfer(const CliOptions& options)
             err() << dataInUseMessage() << Qt::endl << u"대상은 바뀌지 않았습니다."_s << Qt::endl;
             return Refused;
         }
-        err() << u"복사하지 못했습니다. 대상은 바뀌지 않았습니다."_s << Qt::endl << e.text() << Qt::endl;
+        // What went wrong in Korean first, the driver's own words after it.
+        const FailureText cause = describeDbFailure(e);
+        err() << u"복사하지 못했습니다. 대상은 바뀌지 않았습니다."_s << Qt::endl << cause.text << Qt::endl;
+        if (!cause.detail.isEmpty())
+            err() << cause.detail << Qt::endl;
         return Error;
     }
     if (!target.finish(error)) {
