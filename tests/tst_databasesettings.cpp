@@ -445,6 +445,21 @@ private slots:
         QCOMPARE(dumpAll(server.db()), dumpAll(m_file->db()));
         // The program still works on the file until the choice is confirmed.
         QCOMPARE(form.sharedConnection().driverName(), u"QSQLITE"_s);
+
+        // A server nobody answers on: the Korean cause, the driver's words only as detail.
+        messages.clear();
+        ServerSettings silent = tavo::test::testServer();
+        silent.port = 1;
+        runSettings(form, [&](TDatabaseSettingsForm& dialog) {
+            enter(dialog, 0, m_file->sqlitePath(), silent);
+            dialog.copyToServer();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(messages.shown().size(), 1);
+        const auto& refused = messages.shown().last();
+        QVERIFY2(refused.text.startsWith(u"데이터베이스에 연결할 수 없습니다."_s), qPrintable(refused.text));
+        QVERIFY2(!refused.detail.isEmpty(), qPrintable(refused.text));
+        QVERIFY2(!refused.text.contains(refused.detail), qPrintable(refused.text));
     }
 };
 

@@ -212,8 +212,9 @@ void TDatabaseSettingsForm::copyToServer()
     ServerSettings server = serverFields();
     tavo::TransferTarget target;
     QString error;
-    if (!target.openServer(server, m_ask, error)) {
-        Messages::error(tavo::connectionFailedText(error), copyTitle);
+    QString detail;
+    if (!target.openServer(server, m_ask, error, &detail)) {
+        Messages::failure({tavo::connectionFailedText(error), detail}, copyTitle);
         return;
     }
     m_reached = server;

@@ -56,8 +56,11 @@ int runTransfer(const CliOptions& options)
 
     TransferTarget target;
     QString error;
-    if (!(toServer ? target.openServer(server, {}, error) : target.openFile(toFile, error))) {
+    QString detail;
+    if (!(toServer ? target.openServer(server, {}, error, &detail) : target.openFile(toFile, error))) {
         err() << u"대상 데이터베이스에 연결할 수 없습니다."_s << Qt::endl << error << Qt::endl;
+        if (!detail.isEmpty())
+            err() << detail << Qt::endl;
         return Error;
     }
 

@@ -448,12 +448,13 @@ bool TransferTarget::finish(QString& error)
     return true;
 }
 
-bool TransferTarget::openServer(ServerSettings& server, const PasswordPrompt& ask, QString& error)
+bool TransferTarget::openServer(ServerSettings& server, const PasswordPrompt& ask, QString& error,
+                                QString* detail)
 {
     return openWithPassword(server, ask, [&](ServerFailure& failure) {
         if (QSqlDatabase::contains(m_name))
             QSqlDatabase::removeDatabase(m_name);
-        return TMdbDataModule::openServer(server, m_name, &error, &failure).isOpen();
+        return TMdbDataModule::openServer(server, m_name, &error, &failure, detail).isOpen();
     });
 }
 

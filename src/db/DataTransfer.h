@@ -95,8 +95,10 @@ public:
     // Opens the file, or starts a new one (and its folder) when it does not exist.
     bool openFile(const QString& path, QString& error);
     // Opens the server catalog, asking for a password as the program's own
-    // connection does; server then holds the password that worked.
-    bool openServer(ServerSettings& server, const PasswordPrompt& ask, QString& error);
+    // connection does; server then holds the password that worked. error is the
+    // user's sentence, detail (when given) the driver's own words.
+    bool openServer(ServerSettings& server, const PasswordPrompt& ask, QString& error,
+                    QString* detail = nullptr);
 
     QSqlDatabase db() const;
     // After a successful transfer: closes the connection and gives a new file
