@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/CsvText.h"
 
+#include "common/AtomicFile.h"
 #include "common/FacilityRecord.h"
 #include "common/FacilityTree.h"
 #include "db/DbError.h"
@@ -16,7 +17,6 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -644,10 +644,11 @@ int runInputs(const CliOptions& options)
     } catch (const DbError& e) {
         return reportDatabaseError(e);
     }
-    QSaveFile file(path);
     const QByteArray bytes = csv.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        err() << u"파일을 쓸 수 없습니다: %1 (%2)"_s.arg(path, file.errorString()) << Qt::endl;
+    QString error;
+    if (!writeFileAtomically(path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); },
+                             &error)) {
+        err() << u"파일을 쓸 수 없습니다: %1 (%2)"_s.arg(path, error) << Qt::endl;
         return Error;
     }
     out() << QFileInfo(path).absoluteFilePath() << Qt::endl;
