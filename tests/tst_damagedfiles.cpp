@@ -527,28 +527,28 @@ private slots:
         QVERIFY(!strings.isEmpty() && !styles.isEmpty());
 
         QTest::newRow("200,000 elements nested in sheetData")
-            << withParts(t, {{sheet, deepSheet(t, 200000)}}) << u"deeper than 64"_s;
+            << withParts(t, {{sheet, deepSheet(t, 200000)}}) << u"64단계보다 깊게"_s;
         QTest::newRow("65 levels: one deeper than allowed")
-            << withParts(t, {{sheet, deepSheet(t, 62)}}) << u"deeper than 64"_s;
+            << withParts(t, {{sheet, deepSheet(t, 62)}}) << u"64단계보다 깊게"_s;
         QTest::newRow("deep nesting in a part copied unchanged")
             << withParts(t, {{"xl/theme/theme1.xml", nested("<a:t>", "</a:t>", 100000)}})
-            << u"deeper than 64"_s;
+            << u"64단계보다 깊게"_s;
         QTest::newRow("bad CRC of the theme")
-            << withBadCrc(t, "xl/theme/theme1.xml") << u"xl/theme/theme1.xml is damaged"_s;
+            << withBadCrc(t, "xl/theme/theme1.xml") << u"xl/theme/theme1.xml이(가) 손상되었습니다"_s;
         QTest::newRow("garbage after the shared strings")
             << withParts(t, {{"xl/sharedStrings.xml", strings + "garbage after the end"}})
-            << u"outside its root"_s;
+            << u"루트 요소 밖에"_s;
         QTest::newRow("a second root in the styles")
-            << withParts(t, {{"xl/styles.xml", styles + "<styleSheet/>"}}) << u"2 root elements"_s;
+            << withParts(t, {{"xl/styles.xml", styles + "<styleSheet/>"}}) << u"루트 요소가 하나가 아니라 2개"_s;
         QTest::newRow("control character in the styles")
             << withParts(t, {{"xl/styles.xml", QByteArray(styles).replace("<fonts", "\x01<fonts")}})
-            << u"character that XML does not allow"_s;
+            << u"XML에서 허용되지 않는 문자"_s;
         QTest::newRow("invalid UTF-8 in the shared strings")
             << withParts(t, {{"xl/sharedStrings.xml", QByteArray(strings).replace("<si>", "<si>\xC3(")}})
-            << u"character that XML does not allow"_s;
+            << u"XML에서 허용되지 않는 문자"_s;
         QTest::newRow("truncated styles")
             << withParts(t, {{"xl/styles.xml", styles.left(styles.size() / 2)}})
-            << u"xl/styles.xml is not readable XML"_s;
+            << u"xl/styles.xml을(를) XML로 읽을 수 없습니다"_s;
 
         // What a spreadsheet program never writes.
         const QByteArray doctype = "<!DOCTYPE x [<!ENTITY big \"aaaaaaaaaa\">]>";
@@ -622,18 +622,18 @@ private slots:
             << u"워크시트의 요소가 모두 합쳐"_s;
 
         QTest::newRow("sheet declares 4 GB") << withDeclaredSize(t, sheet, 0xFFFFFFF0u)
-                                             << u"more than the 100 MB a part may hold"_s;
+                                             << u"한 부분에 허용되는 100 MB를 넘습니다"_s;
         QTest::newRow("sheet holds more than it declares")
-            << withDeclaredSize(t, sheet, 100) << u"holds more than the 100 bytes it declares"_s;
+            << withDeclaredSize(t, sheet, 100) << u"선언된 100바이트보다 내용이 많습니다"_s;
         QTest::newRow("sheet holds less than it declares")
             << withDeclaredSize(t, sheet, quint32(partOf(t, sheet).size() + 10))
-            << u"xl/worksheets/sheet1.xml is damaged"_s;
+            << u"xl/worksheets/sheet1.xml이(가) 손상되었습니다"_s;
 
         const QByteArray huge = withBlankPart(t, "xl/theme/theme1.xml", 101 * 1024 * 1024);
-        QTest::newRow("part of 101 MB") << huge << u"more than the 100 MB a part may hold"_s;
+        QTest::newRow("part of 101 MB") << huge << u"한 부분에 허용되는 100 MB를 넘습니다"_s;
         QTest::newRow("part of 101 MB declaring 7 KB")
             << withDeclaredSize(huge, "xl/theme/theme1.xml", 7000)
-            << u"holds more than the 7000 bytes it declares"_s;
+            << u"선언된 7000바이트보다 내용이 많습니다"_s;
     }
     void damagedTemplatesAreRefused()
     {
@@ -717,7 +717,7 @@ sys.stdout.write(openpyxl.load_workbook(sys.argv[1]).worksheets[0]['B3'].value)
         QDir::setCurrent(previous);
         QVERIFY(written.isEmpty());
         QVERIFY2(messages.lastText().startsWith(u"엑셀 내보내기가 중단되었습니다\r\n"_s) &&
-                     messages.lastText().contains(u"deeper than 64 levels"_s),
+                     messages.lastText().contains(u"64단계보다 깊게 중첩되어 있습니다"_s),
                  qPrintable(messages.lastText()));
     }
 
@@ -727,7 +727,7 @@ sys.stdout.write(openpyxl.load_workbook(sys.argv[1]).worksheets[0]['B3'].value)
             tavo::XlsxTemplate book(m_dir.path());
             QFAIL("a folder was opened as a template");
         } catch (const tavo::XlsxError& e) {
-            QVERIFY2(e.text().contains(u"not a regular file"_s), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(u"일반 파일이 아닙니다"_s), qPrintable(e.text()));
         }
         const QString copy = m_dir.filePath(u"intact.xlsx"_s);
         QVERIFY(writeFile(copy, m_template));

@@ -258,7 +258,7 @@ public:
           m_step2Rows(db, Step2RowsSql), m_step1Rows(db, Step1RowsSql), m_sources(db)
     {
         if (book.sheetCount() < C::SheetCount)
-            throw XlsxError(u"the template has %1 sheets, %2 are needed"_s.arg(book.sheetCount())
+            throw XlsxError(u"시트가 %1개뿐입니다. %2개가 있어야 합니다"_s.arg(book.sheetCount())
                                 .arg(C::SheetCount));
         for (int i = 1; i <= C::SheetCount; ++i)
             m_sheets[size_t(i)] = &book.sheet(i);
@@ -829,7 +829,7 @@ ExcelExportResult exportEvaluation(const QSqlDatabase& db, int facilityId, int i
         options.templatePath.isEmpty() ? defaultTemplatePath() : options.templatePath;
     try {
         if (options.outputPath.isEmpty())
-            throw XlsxError(u"no file to write"_s);
+            throw XlsxError(u"저장할 파일이 지정되지 않았습니다"_s);
         // Refused before the work, so that the user is not kept waiting for it.
         if (const OutputCheck check = checkOutputPath(options.outputPath, templatePath);
             !check.ok()) {

@@ -48,7 +48,7 @@ QString exportWorkspaceToExcel(QWidget* parent, const QSqlDatabase& db, int faci
     if (QDir().mkpath(folder))
         result = exportEvaluation(db, facilityId, inspTimeId, options);
     else
-        result.reason = u"cannot create %1"_s.arg(folder);
+        result.reason = u"폴더 %1을(를) 만들 수 없습니다"_s.arg(folder);
     progress.close();
 
     if (!result.ok()) {

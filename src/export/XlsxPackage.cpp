@@ -155,24 +155,24 @@ QByteArray readPackageFile(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        throw XlsxError(u"the workbook %1 does not exist"_s.arg(path));
+        throw XlsxError(u"통합 문서 %1이(가) 없습니다"_s.arg(path));
     // Checked before opening: opening a pipe waits for a writer, and a device
     // gives bytes without end.
     if (!info.isFile())
-        throw XlsxError(u"%1 is not a regular file"_s.arg(path));
+        throw XlsxError(u"%1은(는) 일반 파일이 아닙니다"_s.arg(path));
     if (info.size() > XlsxLimits::MaxFileSize)
-        throw XlsxError(u"%1 is larger than the %2 MB a workbook may have"_s.arg(
+        throw XlsxError(u"%1이(가) 통합 문서에 허용되는 %2 MB보다 큽니다"_s.arg(
             path, megabytes(XlsxLimits::MaxFileSize)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw XlsxError(u"cannot read %1: %2"_s.arg(path, file.errorString()));
+        throw XlsxError(u"%1을(를) 읽을 수 없습니다: %2"_s.arg(path, file.errorString()));
     // The file may have grown since it was looked at: never read past the limit.
     QByteArray bytes = file.read(std::min(file.size(), XlsxLimits::MaxFileSize) + 1);
     if (bytes.size() > XlsxLimits::MaxFileSize)
-        throw XlsxError(u"%1 is larger than the %2 MB a workbook may have"_s.arg(
+        throw XlsxError(u"%1이(가) 통합 문서에 허용되는 %2 MB보다 큽니다"_s.arg(
             path, megabytes(XlsxLimits::MaxFileSize)));
     if (file.error() != QFileDevice::NoError)
-        throw XlsxError(u"cannot read %1: %2"_s.arg(path, file.errorString()));
+        throw XlsxError(u"%1을(를) 읽을 수 없습니다: %2"_s.arg(path, file.errorString()));
     return bytes;
 }
 
@@ -216,10 +216,10 @@ qint64 checkXmlShape(const std::string& text, const std::string& part)
                 }
             }
             if (++elements > XlsxLimits::MaxXmlElements)
-                throw XlsxError(u"%1 holds more than %2 elements"_s.arg(fromUtf8(part))
+                throw XlsxError(u"%1의 요소가 %2개를 넘습니다"_s.arg(fromUtf8(part))
                                     .arg(XlsxLimits::MaxXmlElements));
             if (j < s.size() && s[j - 1] != '/' && ++depth > XlsxLimits::MaxXmlDepth)
-                throw XlsxError(u"%1 nests its elements deeper than %2 levels"_s.arg(
+                throw XlsxError(u"%1의 요소가 %2단계보다 깊게 중첩되어 있습니다"_s.arg(
                     fromUtf8(part)).arg(XlsxLimits::MaxXmlDepth));
             i = j + 1;
         }
@@ -259,7 +259,7 @@ void loadXmlPart(pugi::xml_document& doc, const std::string& text, const std::st
     if (startsWith(body, 0, "\xEF\xBB\xBF"))
         body.remove_prefix(3);
     if (const size_t bad = firstForbiddenByte(body); bad != std::string_view::npos)
-        throw XlsxError(u"%1 holds a character that XML does not allow at byte %2"_s.arg(
+        throw XlsxError(u"%1의 %2번째 바이트에 XML에서 허용되지 않는 문자가 있습니다"_s.arg(
             fromUtf8(part)).arg(qulonglong(bad)));
 
     // As a fragment, text beside the root element is kept as nodes and can be
@@ -267,7 +267,7 @@ void loadXmlPart(pugi::xml_document& doc, const std::string& text, const std::st
     const pugi::xml_parse_result result =
         doc.load_buffer(text.data(), text.size(), parseFlags | pugi::parse_fragment);
     if (!result)
-        throw XlsxError(u"%1 is not readable XML: %2"_s.arg(
+        throw XlsxError(u"%1을(를) XML로 읽을 수 없습니다: %2"_s.arg(
             fromUtf8(part), QString::fromUtf8(result.description())));
     int elements = 0;
     for (pugi::xml_node n = doc.first_child(); n;) {
@@ -281,7 +281,7 @@ void loadXmlPart(pugi::xml_document& doc, const std::string& text, const std::st
             const std::string_view value = n.value();
             if (n.type() == pugi::node_cdata ||
                 value.find_first_not_of(" \t\r\n") != std::string_view::npos)
-                throw XlsxError(u"%1 holds text outside its root element"_s.arg(fromUtf8(part)));
+                throw XlsxError(u"%1의 루트 요소 밖에 내용이 있습니다"_s.arg(fromUtf8(part)));
             doc.remove_child(n); // blanks between the declaration and the root
             break;
         }
@@ -292,7 +292,7 @@ void loadXmlPart(pugi::xml_document& doc, const std::string& text, const std::st
     }
     if (elements != 1)
         throw XlsxError(
-            u"%1 has %2 root elements instead of one"_s.arg(fromUtf8(part)).arg(elements));
+            u"%1에 루트 요소가 하나가 아니라 %2개 있습니다"_s.arg(fromUtf8(part)).arg(elements));
     // A part is always written back in UTF-8, whatever it was read in: its
     // declaration says so.
     const pugi::xml_node first = doc.first_child();
@@ -317,7 +317,7 @@ XlsxZipReader::XlsxZipReader(const QByteArray& bytes)
             zip_source_free(source);
         const QString reason = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        throw XlsxError(u"not a workbook package: %1"_s.arg(reason));
+        throw XlsxError(u"통합 문서 패키지가 아닙니다: %1"_s.arg(reason));
     }
     zip_error_fini(&error);
 
@@ -329,21 +329,21 @@ XlsxZipReader::XlsxZipReader(const QByteArray& bytes)
         throw XlsxError(reason);
     };
     if (count > XlsxLimits::MaxParts)
-        refuse(u"the package holds %1 parts, more than %2"_s.arg(count).arg(XlsxLimits::MaxParts));
+        refuse(u"패키지의 부분이 %1개로 %2개를 넘습니다"_s.arg(count).arg(XlsxLimits::MaxParts));
     qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         if (zip_stat_index(m_archive, zip_uint64_t(i), 0, &stat) != 0 ||
             !(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_NAME))
-            refuse(u"the package directory is damaged at entry %1"_s.arg(i));
+            refuse(u"패키지 목록의 %1번 항목이 손상되었습니다"_s.arg(i));
         if (stat.size > zip_uint64_t(XlsxLimits::MaxPartSize))
-            refuse(u"%1 declares %2 bytes, more than the %3 MB a part may hold"_s.arg(
+            refuse(u"%1이(가) %2바이트로 선언되어 한 부분에 허용되는 %3 MB를 넘습니다"_s.arg(
                 QString::fromUtf8(stat.name))
                        .arg(qulonglong(stat.size))
                        .arg(megabytes(XlsxLimits::MaxPartSize)));
         total += qint64(stat.size);
         if (total > XlsxLimits::MaxTotalSize)
-            refuse(u"the parts of the package declare more than %1 MB together"_s.arg(
+            refuse(u"패키지의 부분이 모두 합쳐 %1 MB를 넘게 선언되어 있습니다"_s.arg(
                 megabytes(XlsxLimits::MaxTotalSize)));
     }
 }
@@ -363,7 +363,7 @@ std::string XlsxZipReader::read(const std::string& name) const
 {
     const zip_int64_t index = zip_name_locate(m_archive, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
-        throw XlsxError(u"the package has no part %1"_s.arg(fromUtf8(name)));
+        throw XlsxError(u"패키지에 %1 부분이 없습니다"_s.arg(fromUtf8(name)));
     return readIndex(quint64(index), name);
 }
 
@@ -371,11 +371,11 @@ std::string XlsxZipReader::readIndex(quint64 index, const std::string& name) con
 {
     zip_stat_t stat;
     if (zip_stat_index(m_archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-        throw XlsxError(u"cannot read %1"_s.arg(fromUtf8(name)));
+        throw XlsxError(u"%1을(를) 읽을 수 없습니다"_s.arg(fromUtf8(name)));
     const size_t declared = size_t(stat.size); // within the limits, checked when opened
     zip_file_t* file = zip_fopen_index(m_archive, index, 0);
     if (!file)
-        throw XlsxError(u"cannot read %1: %2"_s.arg(
+        throw XlsxError(u"%1을(를) 읽을 수 없습니다: %2"_s.arg(
             fromUtf8(name), QString::fromUtf8(zip_strerror(m_archive))));
     // Read to the end of the stream, where libzip compares the CRC, but stop
     // as soon as the part holds more than it declares.
@@ -394,17 +394,17 @@ std::string XlsxZipReader::readIndex(quint64 index, const std::string& name) con
         if (n == 0)
             break;
         if (done >= declared) {
-            failure = u"it holds more than the %1 bytes it declares"_s.arg(qulonglong(declared));
+            failure = u"선언된 %1바이트보다 내용이 많습니다"_s.arg(qulonglong(declared));
             break;
         }
         done += size_t(n);
     }
     zip_fclose(file);
     if (failure.isEmpty() && done != declared)
-        failure = u"it holds %1 of the %2 bytes it declares"_s.arg(qulonglong(done))
+        failure = u"선언된 %2바이트 중 %1바이트만 있습니다"_s.arg(qulonglong(done))
                       .arg(qulonglong(declared));
     if (!failure.isEmpty())
-        throw XlsxError(u"%1 is damaged: %2"_s.arg(fromUtf8(name), failure));
+        throw XlsxError(u"%1이(가) 손상되었습니다: %2"_s.arg(fromUtf8(name), failure));
     m_read.insert(index);
     return data;
 }
@@ -436,7 +436,7 @@ void XlsxZipReader::checkUnreadParts(const pugi::xml_document& contentTypes) con
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* entry = zip_get_name(m_archive, zip_uint64_t(i), 0);
         if (!entry)
-            throw XlsxError(u"the package directory is damaged at entry %1"_s.arg(i));
+            throw XlsxError(u"패키지 목록의 %1번 항목이 손상되었습니다"_s.arg(i));
         const std::string name = entry;
         if (name.empty() || name.back() == '/' || m_read.count(quint64(i)))
             continue;
@@ -572,7 +572,7 @@ void XlsxZipReader::checkContentTypes(const pugi::xml_document& contentTypes) co
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* entry = zip_get_name(m_archive, zip_uint64_t(i), 0);
         if (!entry)
-            throw XlsxError(u"the package directory is damaged at entry %1"_s.arg(i));
+            throw XlsxError(u"패키지 목록의 %1번 항목이 손상되었습니다"_s.arg(i));
         const std::string name = entry;
         if (!name.empty() && name.back() != '/')
             parts.insert("/" + lowered(name));
@@ -619,7 +619,7 @@ void XlsxZipReader::checkRelationships() const
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* entry = zip_get_name(m_archive, zip_uint64_t(i), 0);
         if (!entry)
-            throw XlsxError(u"the package directory is damaged at entry %1"_s.arg(i));
+            throw XlsxError(u"패키지 목록의 %1번 항목이 손상되었습니다"_s.arg(i));
         const std::string name = entry;
         const std::string key = lowered(name);
         if (!endsWith(key, ".rels"))

@@ -77,8 +77,8 @@ void XlsxSheet::Data::shiftFormulas(Row& r, std::string_view changedSheet, const
 void XlsxSheet::Data::checkMovable(const char* what) const
 {
     auto refuse = [&](const XlsxSheet::Data& holder, const std::string& cell) {
-        throw XlsxError(u"cannot %1 on sheet \"%2\": the formula in %3!%4 cannot be moved"_s
-                            .arg(QString::fromLatin1(what), fromUtf8(name), fromUtf8(holder.name),
+        throw XlsxError(u"시트 \"%2\"에서 %1 수 없습니다: %3!%4의 수식을 옮길 수 없습니다"_s
+                            .arg(QString::fromUtf8(what), fromUtf8(name), fromUtf8(holder.name),
                                  fromUtf8(cell)));
     };
     if (!fixedFormulas.empty())
@@ -190,16 +190,16 @@ void XlsxSheet::Data::shift(const RowShift& s)
 void XlsxSheet::copyRowsBelow(int first, int count, int lastColumn)
 {
     if (first < 1 || count < 1 || lastColumn < 1 || first + 2 * count - 1 > 1048576)
-        throw XlsxError(u"cannot copy %1 rows from row %2"_s.arg(count).arg(first));
+        throw XlsxError(u"%2행부터 %1개 행을 복사할 수 없습니다"_s.arg(count).arg(first));
     const int target = first + count;
-    d->checkOpen(first, "copy rows");
+    d->checkOpen(first, "행을 복사할");
     d->row(target + count - 1); // every row of both blocks exists from here on
     for (int i = 0; i < count; ++i) {
         const Row& source = *d->find(first + i);
         for (const Cell& c : source.cells) {
             if (c.column <= lastColumn && c.fixedFormula())
-                throw XlsxError(u"cannot copy row %1 of sheet \"%2\": the formula in %3%4 cannot "
-                                "be moved"_s.arg(first + i)
+                throw XlsxError(u"시트 \"%2\"의 %1행을 복사할 수 없습니다: %3%4의 "
+                                "수식을 옮길 수 없습니다"_s.arg(first + i)
                                     .arg(name(), QString::fromStdString(xlsx::areaText(
                                                      {{c.column, 0}, {}, true})))
                                     .arg(first + i));
@@ -292,9 +292,9 @@ void XlsxSheet::Data::copyRowMerges(int from, int to)
 void XlsxSheet::insertRow(int row, RowFill fill)
 {
     if (row < 1 || row > 1048576)
-        throw XlsxError(u"cannot insert a row at %1"_s.arg(row));
-    d->checkMovable("insert a row");
-    d->checkOpen(row, "insert a row");
+        throw XlsxError(u"%1행에 행을 삽입할 수 없습니다"_s.arg(row));
+    d->checkMovable("행을 삽입할");
+    d->checkOpen(row, "행을 삽입할");
     if (row - 1 <= d->base + int(d->rows.size())) {
         d->rows.insert(d->rows.begin() + (row - 1 - d->base), Row());
         d->shift({row, 1});
@@ -325,9 +325,9 @@ void XlsxSheet::insertRow(int row, RowFill fill)
 void XlsxSheet::deleteRows(int first, int count)
 {
     if (first < 1 || count < 1)
-        throw XlsxError(u"cannot delete %1 rows at %2"_s.arg(count).arg(first));
-    d->checkMovable("delete rows");
-    d->checkOpen(first, "delete rows");
+        throw XlsxError(u"%2행부터 %1개 행을 삭제할 수 없습니다"_s.arg(count).arg(first));
+    d->checkMovable("행을 삭제할");
+    d->checkOpen(first, "행을 삭제할");
     const size_t from = size_t(first - 1 - d->base);
     if (from < d->rows.size()) {
         const size_t end = std::min(d->rows.size(), from + size_t(count));

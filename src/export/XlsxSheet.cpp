@@ -87,7 +87,7 @@ void XlsxSheet::Data::parse(const std::string& xml)
     loadXml(doc, xml, part);
     pugi::xml_node worksheet = doc.document_element();
     if (!isNamed(worksheet, "worksheet"))
-        throw XlsxError(u"%1 is not a worksheet"_s.arg(fromUtf8(part)));
+        throw XlsxError(u"%1은(는) 워크시트가 아닙니다"_s.arg(fromUtf8(part)));
     prefix = prefixOf(worksheet);
     pugi::xml_node sheetData = childNamed(worksheet, "sheetData");
     if (!sheetData)
@@ -100,7 +100,7 @@ void XlsxSheet::Data::parse(const std::string& xml)
             continue;
         const int number = rowNode.attribute("r") ? rowNode.attribute("r").as_int() : nextRow;
         if (number < 1 || number > 1048576)
-            throw XlsxError(u"%1 has a row numbered %2"_s.arg(fromUtf8(part)).arg(number));
+            throw XlsxError(u"%1에 행 번호가 %2인 행이 있습니다"_s.arg(fromUtf8(part)).arg(number));
         nextRow = number + 1;
         Row& r = row(number);
         r.present = true;
@@ -115,7 +115,7 @@ void XlsxSheet::Data::parse(const std::string& xml)
             if (const pugi::xml_attribute ref = c.attribute("r")) {
                 Point p;
                 if (!parsePoint(ref.value(), p) || p.col == 0)
-                    throw XlsxError(u"%1 has a cell named %2"_s.arg(
+                    throw XlsxError(u"%1에 이름이 %2인 셀이 있습니다"_s.arg(
                         fromUtf8(part), QString::fromUtf8(ref.value())));
                 cell.column = p.col;
             }
@@ -214,7 +214,7 @@ void XlsxSheet::Data::parse(const std::string& xml)
 
 Row& XlsxSheet::Data::row(int number)
 {
-    checkOpen(number, "change a cell");
+    checkOpen(number, "셀을 바꿀");
     const size_t index = size_t(number - 1 - base);
     if (rows.size() <= index)
         rows.resize(index + 1);
@@ -231,7 +231,7 @@ Row* XlsxSheet::Data::find(int number)
 Cell& XlsxSheet::Data::cell(int rowNumber, int column)
 {
     if (rowNumber < 1 || rowNumber > 1048576 || column < 1 || column > 16384)
-        throw XlsxError(u"no cell at row %1, column %2"_s.arg(rowNumber).arg(column));
+        throw XlsxError(u"%1행 %2열에 셀이 없습니다"_s.arg(rowNumber).arg(column));
     Row& r = row(rowNumber);
     r.present = true;
     auto it = std::lower_bound(r.cells.begin(), r.cells.end(), column,
@@ -298,7 +298,7 @@ Cell& XlsxSheet::Data::formulaCell(int rowNumber, int column)
     }
     std::string at;
     appendColumn(at, column);
-    throw XlsxError(u"sheet \"%1\" has no formula in %2%3"_s.arg(fromUtf8(name))
+    throw XlsxError(u"시트 \"%1\"의 %2%3에 수식이 없습니다"_s.arg(fromUtf8(name))
                         .arg(fromUtf8(at))
                         .arg(rowNumber));
 }
@@ -342,7 +342,7 @@ void XlsxSheet::setRowHeight(int row, double points)
     pugi::xml_document parsed;
     const std::string element = "<row" + r.attributes + "/>";
     if (!parsed.load_buffer(element.data(), element.size()))
-        throw XlsxError(u"row %1 of sheet \"%2\" cannot be read"_s.arg(row).arg(name()));
+        throw XlsxError(u"시트 \"%2\"의 %1행을 읽을 수 없습니다"_s.arg(row).arg(name()));
     pugi::xml_node node = parsed.first_child();
     for (const char* attribute : {"ht", "customHeight"}) {
         if (!node.attribute(attribute))
@@ -448,7 +448,7 @@ void XlsxSheet::setFormula(int row, int column, const QString& formula, const QS
     std::optional<xlsx::ParsedFormula> parsed =
         xlsx::ParsedFormula::parse(std::string_view(text.constData(), size_t(text.size())));
     if (!parsed)
-        throw XlsxError(u"the formula %1 cannot be written"_s.arg(formula));
+        throw XlsxError(u"수식 %1을(를) 쓸 수 없습니다"_s.arg(formula));
     auto f = std::make_shared<Formula>();
     f->parsed = std::move(*parsed);
     f->hasResult = true;

@@ -118,14 +118,14 @@ Deflater::Deflater()
 {
     if (deflateInit2(&m_stream, int(CompressionLevel), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
         Z_OK)
-        throw XlsxError(u"cannot start the compressor"_s);
+        throw XlsxError(u"압축을 시작할 수 없습니다"_s);
     m_crc = crc32(0, nullptr, 0);
 }
 
 Deflater::Deflater(const Deflater& other) : m_crc(other.m_crc), m_size(other.m_size)
 {
     if (deflateCopy(&m_stream, const_cast<z_stream*>(&other.m_stream)) != Z_OK)
-        throw XlsxError(u"cannot copy the compressor"_s);
+        throw XlsxError(u"압축 상태를 복사할 수 없습니다"_s);
 }
 
 Deflater::~Deflater()
@@ -148,7 +148,7 @@ void Deflater::write(std::string_view text, int flush)
         const int result = deflate(&m_stream, flush);
         m_out.resize(at + room - m_stream.avail_out);
         if (result == Z_STREAM_ERROR)
-            throw XlsxError(u"the compressor failed"_s);
+            throw XlsxError(u"압축에 실패했습니다"_s);
         if (m_stream.avail_out != 0 && m_stream.avail_in == 0)
             break;
         if (result == Z_STREAM_END)
@@ -225,16 +225,16 @@ void XlsxSheet::Data::writeRows(int last)
 void XlsxSheet::Data::checkOpen(int row, const char* what) const
 {
     if (row <= base)
-        throw XlsxError(u"cannot %1 at row %2 of sheet \"%3\": rows 1 to %4 are written"_s
-                            .arg(QString::fromLatin1(what))
+        throw XlsxError(u"시트 \"%3\"의 %2행에서 %1 수 없습니다: 1행부터 %4행까지는 이미 기록되었습니다"_s
+                            .arg(QString::fromUtf8(what))
                             .arg(row)
                             .arg(fromUtf8(name))
                             .arg(base));
     const auto pinned = package->pinnedRows.find(name);
     if (pinned != package->pinnedRows.end() && pinned->second >= row)
         throw XlsxError(
-            u"cannot %1 at row %2 of sheet \"%3\": a written formula names row %4"_s
-                .arg(QString::fromLatin1(what))
+            u"시트 \"%3\"의 %2행에서 %1 수 없습니다: 이미 기록된 수식이 %4행을 가리킵니다"_s
+                .arg(QString::fromUtf8(what))
                 .arg(row)
                 .arg(fromUtf8(name))
                 .arg(pinned->second));
@@ -298,7 +298,7 @@ CompressedPart XlsxSheet::Data::compress()
     const std::string mergesMarker = std::string("<!--") + MergesMarker + "-->";
     const size_t rowsAt = skeleton.find(rowsMarker);
     if (rowsAt == std::string::npos)
-        throw XlsxError(u"cannot write %1"_s.arg(fromUtf8(part)));
+        throw XlsxError(u"%1을(를) 쓸 수 없습니다"_s.arg(fromUtf8(part)));
 
     // The part is the text before the rows, compressed on its own, followed
     // by the stream of the rows (those written before and the rest) and the
@@ -330,7 +330,7 @@ CompressedPart XlsxSheet::Data::compress()
             const size_t start = skeleton.rfind(open, mergesAt);
             const size_t end = skeleton.find(close, mergesAt);
             if (start == std::string::npos || start < tailAt || end == std::string::npos)
-                throw XlsxError(u"cannot write %1"_s.arg(fromUtf8(part)));
+                throw XlsxError(u"%1을(를) 쓸 수 없습니다"_s.arg(fromUtf8(part)));
             chunk.append(skeleton, tailAt, start - tailAt);
             tailAt = end + close.size();
         } else {

@@ -145,7 +145,7 @@ void XlsxTemplate::open()
             p->workbookPart = resolveTarget(std::string(), r.attribute("Target").value());
     }
     if (p->workbookPart.empty())
-        throw XlsxError(u"the package holds no workbook"_s);
+        throw XlsxError(u"패키지에 통합 문서가 없습니다"_s);
     if (contentTypeOf(p->contentTypes, p->workbookPart) != WorkbookType)
         throw XlsxError(u"%1의 내용 형식이 통합 문서(.xlsx)의 것이 아닙니다"_s.arg(
             fromUtf8(p->workbookPart)));
@@ -174,7 +174,7 @@ void XlsxTemplate::open()
                 rel = r;
         }
         if (!rel)
-            throw XlsxError(u"the sheet \"%1\" has no part"_s.arg(fromUtf8(entry.name)));
+            throw XlsxError(u"시트 \"%1\"의 부분이 없습니다"_s.arg(fromUtf8(entry.name)));
         entry.part = resolveTarget(p->workbookPart, rel.attribute("Target").value());
         if (typeEndsWith(rel, "/worksheet")) {
             if (contentTypeOf(p->contentTypes, entry.part) != WorksheetType)
@@ -219,11 +219,11 @@ int XlsxTemplate::sheetCount() const
 XlsxSheet& XlsxTemplate::sheet(int position)
 {
     if (position < 1 || position > sheetCount())
-        throw XlsxError(u"the workbook has no sheet %1"_s.arg(position));
+        throw XlsxError(u"통합 문서에 %1번째 시트가 없습니다"_s.arg(position));
     Package::SheetEntry& entry = p->sheets[size_t(position - 1)];
     if (!entry.sheet)
         throw XlsxError(
-            u"sheet %1 (\"%2\") is not a worksheet"_s.arg(position).arg(fromUtf8(entry.name)));
+            u"%1번째 시트(\"%2\")는 워크시트가 아닙니다"_s.arg(position).arg(fromUtf8(entry.name)));
     return *entry.sheet;
 }
 
@@ -455,7 +455,7 @@ void XlsxTemplate::write(QIODevice& out) const
             zip_source_free(package);
         const QString reason = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        throw XlsxError(u"cannot rebuild the package: %1"_s.arg(reason));
+        throw XlsxError(u"패키지를 다시 만들 수 없습니다: %1"_s.arg(reason));
     }
     zip_error_fini(&error);
 
@@ -475,7 +475,7 @@ void XlsxTemplate::write(QIODevice& out) const
             zip_file_replace(archive, zip_uint64_t(index), source, 0) != 0) {
             if (source)
                 zip_source_free(source);
-            fail(u"cannot replace %1"_s.arg(fromUtf8(name)));
+            fail(u"%1을(를) 바꿀 수 없습니다"_s.arg(fromUtf8(name)));
         }
     };
     // A sheet is removed and added again: libzip compresses an entry that was
@@ -489,13 +489,13 @@ void XlsxTemplate::write(QIODevice& out) const
         if (!source || old < 0 || zip_delete(archive, zip_uint64_t(old)) != 0) {
             if (source)
                 zip_source_free(source);
-            fail(u"cannot replace %1"_s.arg(fromUtf8(name)));
+            fail(u"%1을(를) 바꿀 수 없습니다"_s.arg(fromUtf8(name)));
         }
         const zip_int64_t index =
             zip_file_add(archive, storedName.c_str(), source, ZIP_FL_ENC_GUESS);
         if (index < 0) {
             zip_source_free(source);
-            fail(u"cannot replace %1"_s.arg(fromUtf8(name)));
+            fail(u"%1을(를) 바꿀 수 없습니다"_s.arg(fromUtf8(name)));
         }
         zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, CompressionLevel);
     };
@@ -529,7 +529,7 @@ void XlsxTemplate::write(QIODevice& out) const
     if (!p->calcChainPart.empty()) {
         const zip_int64_t index = zip_name_locate(archive, p->calcChainPart.c_str(), ZIP_FL_NOCASE);
         if (index >= 0 && zip_delete(archive, zip_uint64_t(index)) != 0)
-            fail(u"cannot remove %1"_s.arg(fromUtf8(p->calcChainPart)));
+            fail(u"%1을(를) 지울 수 없습니다"_s.arg(fromUtf8(p->calcChainPart)));
         pugi::xml_document rels;
         rels.reset(p->workbookRels);
         pugi::xml_node root = rels.document_element();
@@ -556,13 +556,13 @@ void XlsxTemplate::write(QIODevice& out) const
     }
 
     if (zip_close(archive) != 0)
-        fail(u"cannot write the package"_s);
+        fail(u"패키지를 쓸 수 없습니다"_s);
     for (auto& part : parts)
         zip_error_fini(&part->error);
 
     // Nothing changed: libzip writes nothing, and the package is the template.
     if (!io.written && out.write(p->bytes) != p->bytes.size())
-        throw XlsxError(u"cannot write the package"_s);
+        throw XlsxError(u"패키지를 쓸 수 없습니다"_s);
 }
 
 } // namespace tavo

@@ -86,7 +86,7 @@ const ZipFunctions& zipLibrary()
         Loaded l;
         QLibrary library(u"zip"_s, TAVO_LIBZIP_SOVERSION);
         if (!library.load()) {
-            l.error = u"libzip cannot be loaded: %1"_s.arg(library.errorString());
+            l.error = u"libzip 라이브러리를 불러올 수 없습니다: %1"_s.arg(library.errorString());
             return l;
         }
 #define TAVO_ZIP_RESOLVE(name, result, params, args)                                               \
