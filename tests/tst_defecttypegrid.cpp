@@ -162,7 +162,9 @@ private slots:
         const bool streamed = m_scratch->engine() == u"sqlite"_s;
         const QList<int> expected = streamed ? QList<int>{7, 8} : QList<int>{};
 
-        const std::vector<DftTypeData> rows = tavo::loadDefectTypeRows(db());
+        std::optional<tavo::DbError> failure;
+        const std::vector<DftTypeData> rows = tavo::loadDefectTypeRows(db(), &failure);
+        QVERIFY(failure);
         QList<int> ids;
         for (const DftTypeData& d : rows)
             ids << d.id;

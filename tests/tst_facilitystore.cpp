@@ -359,9 +359,17 @@ private slots:
                                       u"2 병댐 다목적댐 20070601120000"_s,
                                       u"0 을댐 다목적댐 20080101000000"_s}));
 
+        std::optional<tavo::DbError> none;
+        QCOMPARE(tavo::loadFacilityList(db(), &none).size(), size_t(3));
+        QVERIFY(!none);
+
         QSqlDatabase closed = db();
         closed.close();
         QVERIFY(tavo::loadFacilityList(closed).empty());
+        // A window is told why its list is empty.
+        std::optional<tavo::DbError> failure;
+        QVERIFY(tavo::loadFacilityList(closed, &failure).empty());
+        QVERIFY(failure);
     }
 
     void deleteFacilityRemovesAllItsRows_data()

@@ -2,6 +2,7 @@
 // wait: the window says the data is in use, stays open with everything typed,
 // and the database is as it was; once the lock is gone the same OK stores.
 
+#include "common/BackgroundWorkUi.h"
 #include "common/FacilityTreeWidget.h"
 #include "common/GridWidget.h"
 #include "db/DbError.h"
@@ -21,10 +22,13 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -96,6 +100,13 @@ QTreeWidgetItem* node(const QTreeWidget* tree, const QString& name)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+int countRows(const QSqlDatabase& db, const QString& table)
+{
+    tavo::SqlStatement q(db, u"SELECT COUNT(*) AS N FROM %1"_s.arg(table));
+    q.exec();
+    return q.next() ? q.intValue(u"N"_s) : -1;
+}
+
 QStringList snapshot(const QSqlDatabase& db)
 {
     QStringList all;
@@ -115,6 +126,20 @@ class TestKeepInput : public QObject
     QSqlDatabase db() const { return m_scratch->db(); }
 
     // What a refused store must have shown: the one "in use" sentence.
+    // Makes the first individual member of the sample the workspace's node.
+    static void selectIndividualMember(TEvalManageForm& workspace,
+                                       const tavo::test::SampleFacility& sample)
+    {
+        tavo::SqlStatement q(workspace.session().db,
+                             u"SELECT INDV_SECTION_NAME AS N FROM DAM_INDV_SECTION "
+                             "WHERE INDV_SECTION_ID = :ID"_s);
+        q.bind(u":ID"_s, sample.individualMembers.at(0)).exec();
+        QVERIFY(q.next());
+        QTreeWidgetItem* member = node(workspace.tree(), q.textValue(u"N"_s).trimmed());
+        QVERIFY(member);
+        workspace.tree()->setCurrentItem(member);
+    }
+
     static void verifyRefused(const ScriptedMessages& messages, const QString& title)
     {
         QVERIFY(!messages.shown().isEmpty());
@@ -248,6 +273,82 @@ private slots:
         q.bind(u":ID"_s, sample.complexMembers.at(0)).bind(u":T"_s, sample.inspectionTimes.at(0)).exec();
         QVERIFY(q.next());
         QCOMPARE(q.realValue(u"L"_s), 987.5);
+    }
+
+    // The batch runs on a thread and a connection of its own: while it waits
+    // for another user's lock the window keeps running (its timers fire), the
+    // wait ends in the "in use" message with nothing stored, and once the lock
+    // is gone the same batch stores its rows.
+    void batchWaitsOffTheWindowThread()
+    {
+        ScriptedMessages messages;
+        const auto sample = tavo::test::insertSampleFacility(db());
+        tavo::SqlStatement(db(), u"DELETE FROM DAM_EVAL_DEFECT"_s).exec();
+        TEvalManageForm workspace(db(), sample.facilityId, nullptr);
+        workspace.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
+        selectIndividualMember(workspace, sample);
+        const QStringList before = snapshot(db());
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        {
+            LockHolder holder(*m_scratch, sample.inspectionTimes);
+            workspace.runBatch();
+        }
+        ticker.stop();
+        QVERIFY(!messages.shown().isEmpty());
+        QCOMPARE(messages.shown().last().text, tavo::dataInUseMessage());
+        // The wait lasts the full lock wait; a window thread that waited in
+        // the database would not have run its timer at all.
+        QVERIFY2(ticks >= tavo::Transaction::LockWaitSeconds * 10, qPrintable(QString::number(ticks)));
+        QCOMPARE(snapshot(db()), before);
+
+        const int shown = messages.shown().size();
+        workspace.runBatch();
+        QCOMPARE(messages.shown().size(), shown);
+        QVERIFY(countRows(db(), u"DAM_EVAL_DEFECT"_s) > 0);
+    }
+
+    // "취 소" in the progress window ends the batch with nothing stored and
+    // says so; the step stays open for the next batch.
+    void cancelledBatchStoresNothing()
+    {
+        ScriptedMessages messages;
+        const auto sample = tavo::test::insertSampleFacility(db());
+        tavo::SqlStatement(db(), u"DELETE FROM DAM_EVAL_DEFECT"_s).exec();
+        TEvalManageForm workspace(db(), sample.facilityId, nullptr);
+        workspace.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
+        selectIndividualMember(workspace, sample);
+        const QStringList before = snapshot(db());
+
+        // The user presses the button while the rows are written.
+        std::atomic<bool> pressed{false};
+        tavo::BackgroundWork::setRowsHook([&](int) {
+            QMetaObject::invokeMethod(
+                &workspace,
+                [&] {
+                    auto* dialog = workspace.findChild<QProgressDialog*>();
+                    if (auto* button = dialog ? dialog->findChild<QPushButton*>() : nullptr)
+                        button->click();
+                    pressed = true;
+                },
+                Qt::QueuedConnection);
+            for (int i = 0; i < 500 && !pressed; ++i)
+                QThread::msleep(10);
+        });
+        workspace.runBatch();
+        tavo::BackgroundWork::setRowsHook({});
+        QVERIFY(pressed);
+        QCOMPARE(messages.texts(), QStringList{u"일괄 계산을 취소했습니다. 저장된 것은 없습니다."_s});
+        QCOMPARE(snapshot(db()), before);
+
+        workspace.runBatch();
+        QCOMPARE(messages.texts().size(), 1);
+        QVERIFY(countRows(db(), u"DAM_EVAL_DEFECT"_s) > 0);
     }
 };
 

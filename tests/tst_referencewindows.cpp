@@ -1,5 +1,6 @@
 #include "common/GridWidget.h"
 #include "db/SqlStatement.h"
+#include "facility/FacilityListForm.h"
 #include "reference/DefectTypeForm.h"
 #include "reference/DefectTypeNewForm.h"
 #include "reference/DefectTypes.h"
@@ -507,6 +508,34 @@ private slots:
                            .meanwhile = dropInDialog ? std::function<void()>(drop) : nullptr});
         }
         verifyDatabaseError(messages);
+    }
+
+    // A list the window cannot read (a lost server, a damaged table) is never
+    // shown empty without a word.
+    void unreadableListsSaySo_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("inspection times") << u"INSP_TIMES"_s;
+        QTest::newRow("defect types") << u"DEFECT_TYPE"_s;
+        QTest::newRow("facilities") << u"FCLT_INFO"_s;
+    }
+    void unreadableListsSaySo()
+    {
+        QFETCH(QString, table);
+        ScriptedMessages messages;
+        const SampleFacility a = tavo::test::insertSampleFacility(db());
+        dropTable(db(), table);
+        int rows = -1;
+        if (table == u"INSP_TIMES"_s)
+            rows = TimesWindow(db(), a.facilityId).grid()->rowCount();
+        else if (table == u"DEFECT_TYPE"_s)
+            rows = TypesWindow(db()).grid()->rowCount();
+        else
+            rows = TFacilityListForm(db()).findChild<GridWidget*>()->rowCount();
+        QCOMPARE(rows, 0);
+        QCOMPARE(messages.shown().size(), 1);
+        QCOMPARE(messages.shown().at(0).kind, tavo::MessageKind::Error);
+        QVERIFY(!messages.shown().at(0).text.isEmpty());
     }
 
     // --- Defect types --------------------------------------------------

@@ -7,9 +7,9 @@ using namespace Qt::StringLiterals;
 
 namespace tavo {
 
-void fillDefectTypeGrid(GridWidget& grid, const QSqlDatabase& db)
+void fillDefectTypeGrid(GridWidget& grid, const QSqlDatabase& db, std::optional<DbError>* failure)
 {
-    const std::vector<DftTypeData> types = loadDefectTypeRows(db);
+    const std::vector<DftTypeData> types = loadDefectTypeRows(db, failure);
     grid.beginUpdate();
     grid.clear();
     for (const DftTypeData& type : types) {

@@ -7,7 +7,8 @@ using namespace Qt::StringLiterals;
 
 namespace tavo {
 
-std::vector<DftTypeData> loadDefectTypeRows(const QSqlDatabase& db)
+std::vector<DftTypeData> loadDefectTypeRows(const QSqlDatabase& db,
+                                            std::optional<DbError>* failure)
 {
     std::vector<DftTypeData> rows;
     try {
@@ -21,7 +22,9 @@ std::vector<DftTypeData> loadDefectTypeRows(const QSqlDatabase& db)
             d.evalType = query.trimmedText(u"DEFECT_EVAL_TYPE"_s);
             rows.push_back(std::move(d));
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        if (failure)
+            *failure = e;
     }
     return rows;
 }

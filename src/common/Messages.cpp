@@ -32,6 +32,7 @@ public:
 
 LogSink g_logSink;
 MessageSink* g_sink = nullptr;
+thread_local MessageSink* t_sink = nullptr;
 
 } // namespace
 
@@ -44,7 +45,19 @@ MessageSink* setSink(MessageSink* sink)
 
 MessageSink* sink()
 {
+    if (t_sink)
+        return t_sink;
     return g_sink ? g_sink : &g_logSink;
+}
+
+ThreadSinkScope::ThreadSinkScope(MessageSink* sink) : m_previous(t_sink)
+{
+    t_sink = sink;
+}
+
+ThreadSinkScope::~ThreadSinkScope()
+{
+    t_sink = m_previous;
 }
 
 QString defaultTitle()

@@ -36,6 +36,21 @@ namespace Messages {
 MessageSink* setSink(MessageSink* sink);
 MessageSink* sink();
 
+// While it lives, the messages of the calling thread go to sink instead of
+// the installed one: work on a thread of its own keeps its messages for the
+// window thread to show.
+class ThreadSinkScope
+{
+public:
+    explicit ThreadSinkScope(MessageSink* sink);
+    ~ThreadSinkScope();
+    ThreadSinkScope(const ThreadSinkScope&) = delete;
+    ThreadSinkScope& operator=(const ThreadSinkScope&) = delete;
+
+private:
+    MessageSink* m_previous;
+};
+
 // The caption of boxes whose title the caller does not name.
 QString defaultTitle();
 

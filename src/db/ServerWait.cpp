@@ -151,6 +151,11 @@ void ServerWait::setLimit(const QSqlDriver* driver, int statementSeconds)
         const_cast<QSqlDriver*>(driver)->setProperty(limitProperty, statementSeconds);
 }
 
+int ServerWait::limit(const QSqlDriver* driver)
+{
+    return driver ? driver->property(limitProperty).toInt() : 0;
+}
+
 ServerWait::ServerWait(const QSqlDriver* driver) : m_driver(driver)
 {
     if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)

@@ -40,6 +40,7 @@ public:
 
     // The limit of the connection the driver serves, in seconds; 0 for none.
     static void setLimit(const QSqlDriver* driver, int statementSeconds);
+    static int limit(const QSqlDriver* driver);
 
 private:
     const QSqlDriver* m_driver = nullptr;

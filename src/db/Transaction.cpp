@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <mutex>
+
 using namespace Qt::StringLiterals;
 
 namespace tavo {
@@ -15,10 +17,35 @@ namespace tavo {
 namespace {
 
 // Connections with a running transaction. PostgreSQL only warns about a second
-// BEGIN, so nesting is refused here for every engine alike.
-QSet<QString>& running()
+// BEGIN, so nesting is refused here for every engine alike. Long work runs on
+// connections of its own on other threads, hence the lock.
+class RunningConnections
 {
-    static QSet<QString> names;
+public:
+    bool contains(const QString& name) const
+    {
+        std::lock_guard guard(m_mutex);
+        return m_names.contains(name);
+    }
+    void insert(const QString& name)
+    {
+        std::lock_guard guard(m_mutex);
+        m_names.insert(name);
+    }
+    void remove(const QString& name)
+    {
+        std::lock_guard guard(m_mutex);
+        m_names.remove(name);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QSet<QString> m_names;
+};
+
+RunningConnections& running()
+{
+    static RunningConnections names;
     return names;
 }
 

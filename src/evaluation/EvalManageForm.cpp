@@ -1,5 +1,6 @@
 #include "evaluation/EvalManageForm.h"
 
+#include "common/BackgroundWorkUi.h"
 #include "common/CommonUtils.h"
 #include "common/FacilityRecord.h"
 #include "common/FacilityTreeWidget.h"
@@ -20,10 +21,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -433,58 +432,24 @@ void TEvalManageForm::showCurrentNode()
         page->load(m_session);
 }
 
-namespace {
-
-// The progress of a batch: shown only while rows are being written, and
-// closed before any message of the batch, so that nothing covers it.
-class BatchProgress : public tavo::MessageSink
-{
-public:
-    explicit BatchProgress(QWidget* parent)
-        : m_parent(parent), m_forward(Messages::sink()), m_previous(Messages::setSink(this))
-    {}
-    ~BatchProgress() override { Messages::setSink(m_previous); }
-
-    void rowsWritten(int rows)
-    {
-        if (!m_dialog) {
-            m_dialog = std::make_unique<QProgressDialog>(u"일괄 계산 중입니다..."_s, QString(), 0,
-                                                         0, m_parent);
-            m_dialog->setWindowModality(Qt::WindowModal);
-            m_dialog->setMinimumDuration(500);
-        }
-        m_dialog->setLabelText(u"일괄 계산 중입니다... (%1)"_s.arg(rows));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    void close() { m_dialog.reset(); }
-
-    void show(tavo::MessageKind kind, const QString& title, const QString& text) override
-    {
-        close();
-        m_forward->show(kind, title, text);
-    }
-    bool ask(const QString& title, const QString& text) override
-    {
-        close();
-        return m_forward->ask(title, text);
-    }
-
-private:
-    QWidget* m_parent;
-    tavo::MessageSink* m_forward;
-    tavo::MessageSink* m_previous;
-    std::unique_ptr<QProgressDialog> m_dialog;
-};
-
-} // namespace
-
 void TEvalManageForm::runBatch()
 {
-    {
-        BatchProgress progress(this);
-        runBatchCalculation(m_session.db, m_session.context(), m_session.factors,
-                            m_session.status, [&progress](int rows) { progress.rowsWritten(rows); });
-    }
+    // Worked on a thread of its own: the window stays alive while the batch
+    // waits for another user's lock or a slow server, and can be cancelled.
+    const EvalContext context = m_session.context();
+    const GradeFactors factors = m_session.factors;
+    StepStatus status = m_session.status;
+    std::optional<BatchOutcome> outcome;
+    const auto run = tavo::BackgroundWork::run(
+        this, m_session.db, u"일괄 계산"_s, u"일괄 계산 중입니다..."_s,
+        [&](const QSqlDatabase& db, tavo::BackgroundWork::Progress& progress) {
+            outcome = runBatchCalculation(db, context, factors, status,
+                                          [&progress](int rows) { progress.rowsWritten(rows); });
+        });
+    if (run == tavo::BackgroundWork::Outcome::Cancelled)
+        Messages::information(u"일괄 계산을 취소했습니다. 저장된 것은 없습니다."_s);
+    if (outcome)
+        m_session.status = status;
     refreshStepStatus();
     if (m_session.node)
         showCurrentNode();

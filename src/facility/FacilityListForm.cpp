@@ -79,7 +79,8 @@ TFacilityListForm::TFacilityListForm(const QSqlDatabase& db, QWidget* parent)
 
 void TFacilityListForm::reload()
 {
-    const std::vector<tavo::FacilityListRow> rows = tavo::loadFacilityList(m_db);
+    std::optional<tavo::DbError> failure;
+    const std::vector<tavo::FacilityListRow> rows = tavo::loadFacilityList(m_db, &failure);
     m_grid->beginUpdate();
     m_grid->clear();
     for (const tavo::FacilityListRow& facility : rows) {
@@ -90,6 +91,10 @@ void TFacilityListForm::reload()
         m_grid->setCellNumber(row, ColId, facility.id);
     }
     m_grid->endUpdate();
+    // A list cut short (a lost server, a damaged table) is never shown as
+    // if it were all there is.
+    if (failure)
+        tavo::Messages::databaseError(*failure);
 }
 
 int TFacilityListForm::selectedFacilityId() const

@@ -198,7 +198,8 @@ int insertFacility(const QSqlDatabase& db, const FacilityMasterData& master,
     return facilityId;
 }
 
-std::vector<FacilityListRow> loadFacilityList(const QSqlDatabase& db)
+std::vector<FacilityListRow> loadFacilityList(const QSqlDatabase& db,
+                                              std::optional<DbError>* failure)
 {
     std::vector<FacilityListRow> rows;
     try {
@@ -212,8 +213,10 @@ std::vector<FacilityListRow> loadFacilityList(const QSqlDatabase& db)
             row.regDate = query.trimmedText(u"REG_DATE"_s);
             rows.push_back(row);
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // The list shows what was read.
+        if (failure)
+            *failure = e;
     }
     return rows;
 }

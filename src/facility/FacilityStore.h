@@ -1,10 +1,12 @@
 #pragma once
 
 #include "common/ElementTree.h"
+#include "db/DbError.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace tavo {
@@ -36,8 +38,10 @@ struct FacilityListRow
 };
 
 // Every facility, the oldest registration first. A database error ends the
-// list silently; the rows read until then are kept.
-std::vector<FacilityListRow> loadFacilityList(const QSqlDatabase& db);
+// list; the rows read until then are kept and, where failure is given, the
+// error is handed to it so that a window can say why the list is short.
+std::vector<FacilityListRow> loadFacilityList(const QSqlDatabase& db,
+                                              std::optional<DbError>* failure = nullptr);
 
 // Deletes a facility with everything stored for it: structural rows (hand-
 // entered individual facilities included), defects, evaluation rows,

@@ -54,7 +54,12 @@ void TDefectTypeForm::setDialogRunner(DialogRunner runner)
 
 void TDefectTypeForm::reload()
 {
-    tavo::fillDefectTypeGrid(*m_grid, m_db);
+    std::optional<tavo::DbError> failure;
+    tavo::fillDefectTypeGrid(*m_grid, m_db, &failure);
+    // A list cut short (a lost server, a damaged table) is never shown as
+    // if it were all there is.
+    if (failure)
+        tavo::Messages::databaseError(*failure);
 }
 
 int TDefectTypeForm::idOfRow(int row) const

@@ -48,7 +48,8 @@ const char16_t* const DependentDeletes[] = {
 
 } // namespace
 
-std::vector<InspectionTimeData> loadInspectionTimes(const QSqlDatabase& db, int facilityId)
+std::vector<InspectionTimeData> loadInspectionTimes(const QSqlDatabase& db, int facilityId,
+                                                    std::optional<DbError>* failure)
 {
     std::vector<InspectionTimeData> rows;
     try {
@@ -57,8 +58,10 @@ std::vector<InspectionTimeData> loadInspectionTimes(const QSqlDatabase& db, int 
         q.bind(u":FCLT_ID"_s, facilityId).exec();
         while (q.next())
             rows.push_back(readRow(q));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // The list shows what was read before the failure.
+        if (failure)
+            *failure = e;
     }
     return rows;
 }

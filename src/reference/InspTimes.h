@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CommonData.h"
+#include "db/DbError.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -40,8 +41,10 @@ inline const QString InspectionTimeDeleteQuestion =
                    "결과도 함께 삭제됩니다.");
 
 // The inspection times of a facility in identifier order, texts trimmed and
-// dates as stored. A database error ends the reading; the rows read so far stay.
-std::vector<InspectionTimeData> loadInspectionTimes(const QSqlDatabase& db, int facilityId);
+// dates as stored. A database error ends the reading; the rows read so far stay
+// and the error is handed to failure where it is given.
+std::vector<InspectionTimeData> loadInspectionTimes(const QSqlDatabase& db, int facilityId,
+                                                    std::optional<DbError>* failure = nullptr);
 
 // One stored inspection time of the facility for editing; nothing when there
 // is no such row or the query fails.

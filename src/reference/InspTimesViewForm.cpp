@@ -60,7 +60,9 @@ void TInspectionTimesViewForm::setDialogRunner(DialogRunner runner)
 
 void TInspectionTimesViewForm::reload()
 {
-    const std::vector<InspectionTimeData> times = tavo::loadInspectionTimes(m_db, m_facilityId);
+    std::optional<tavo::DbError> failure;
+    const std::vector<InspectionTimeData> times =
+        tavo::loadInspectionTimes(m_db, m_facilityId, &failure);
     m_grid->beginUpdate();
     m_grid->clear();
     for (const InspectionTimeData& time : times) {
@@ -72,6 +74,9 @@ void TInspectionTimesViewForm::reload()
         m_grid->setCellNumber(row, ColId, time.id);
     }
     m_grid->endUpdate();
+    // A list cut short is never shown as if it were all there is.
+    if (failure)
+        tavo::Messages::databaseError(*failure);
 }
 
 int TInspectionTimesViewForm::idOfRow(int row) const
