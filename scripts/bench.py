@@ -392,18 +392,56 @@ def bench_kills(args, folder):
               f"nothing half-made; tavo-print still running: {len(helpers)}")
 
 
+def bench_races(args, folder):
+    """Not a timing: two writers started at once on one database file, each
+    round checked for doubled or lost rows. Counts are printed; a doubled row
+    ends the script with a failure."""
+    src, facility, insp = make_demo(folder, 300)
+    work = os.path.join(folder, "race.db")
+    batch = [CLI, "batch", "--db", work, "--facility", str(facility), "--insp", str(insp), "--step", "2"]
+    shutil.copyfile(src, work)
+    cli("batch", "--db", work, "--facility", str(facility), "--insp", str(insp), "--step", "2")
+    expected = sqlite(work, "SELECT COUNT(*) FROM DAM_EVAL_DEFECT")
+    rounds = {
+        "two batches of one step": (lambda: [batch, batch], {expected}),
+        # The batch waits for the transfer or the transfer replaces the
+        # batched data: either whole, never both.
+        "batch during transfer --replace": (
+            lambda: [[CLI, "transfer", "--from-db", src, "--to-db", work, "--replace"], batch],
+            {"0", expected}),
+        "batch during demo": (
+            lambda: [[CLI, "demo", "--db", work, "--members", "300"], batch], {expected}),
+    }
+    print("two writers at once on one SQLite file; step-2 rows after each round")
+    for name, (commands, allowed) in rounds.items():
+        outcomes = {}
+        for i in range(args.runs):
+            shutil.copyfile(src, work)
+            procs = [subprocess.Popen(c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                     for c in commands()]
+            codes = tuple(p.wait() for p in procs)
+            rows = sqlite(work, "SELECT COUNT(*) FROM DAM_EVAL_DEFECT")
+            if rows not in allowed or any(c not in (0, 1) for c in codes):
+                sys.exit(f"{name}: round {i}: {rows} rows (allowed {sorted(allowed)}), exit codes {codes}")
+            key = f"{rows} rows, exits {codes}"
+            outcomes[key] = outcomes.get(key, 0) + 1
+        summary = "; ".join(f"{n}x {k}" for k, n in sorted(outcomes.items()))
+        print(f"{name:<34} {args.runs} rounds: {summary}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", choices=["batch", "cli", "report", "window", "kills", "all"])
+    parser.add_argument("what", choices=["batch", "cli", "report", "window", "kills", "races", "all"])
     parser.add_argument("--sizes", default="1000,10000,30000",
                         help="members of the batch benchmark, comma-separated")
     parser.add_argument("--runs", type=int, default=0, help="runs of each side")
     args = parser.parse_args()
     args.sizes = [int(s) for s in args.sizes.split(",")]
-    default_runs = {"batch": 5, "cli": 21, "report": 5, "window": 11, "kills": 40}
+    default_runs = {"batch": 5, "cli": 21, "report": 5, "window": 11, "kills": 40, "races": 30}
     benches = {"batch": bench_batch, "cli": bench_cli, "report": bench_report,
-               "window": bench_window, "kills": bench_kills}
+               "window": bench_window, "kills": bench_kills,
+               "races": bench_races}
     chosen = list(benches) if args.what == "all" else [args.what]
     for name in chosen:
         with tempfile.TemporaryDirectory(prefix="tavo-bench-") as folder:
