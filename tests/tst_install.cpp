@@ -149,6 +149,7 @@ private slots:
     void userDataFolderFollowsXdgDataHome();
     void manPageDescribesEveryCommandOptionAndExitCode();
     void programManPageDescribesEveryOption();
+    void manualShowsThePicturesTheBuildDrew();
     void programsPrintTheirVersionWithoutADisplay_data();
     void programsPrintTheirVersionWithoutADisplay();
 
@@ -373,6 +374,37 @@ void TestInstall::manPageDescribesEveryCommandOptionAndExitCode()
     QVERIFY2(seen >= 3, qPrintable(help.out));
 }
 
+// Every picture the manual names was drawn by the build, and the printable
+// manual carries each of them.
+void TestInstall::manualShowsThePicturesTheBuildDrew()
+{
+    const QDir help(QStringLiteral(TAVO_BUILD_DIR "/bin/Help"));
+    QFile markdown(help.filePath(u"Manual.md"_s));
+    QVERIFY(markdown.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(markdown.readAll());
+    QStringList named;
+    static const QRegularExpression picture(u"!\\[[^\\]]*\\]\\(([^)]+)\\)"_s);
+    for (const QRegularExpressionMatch& m : picture.globalMatch(text))
+        named << m.captured(1);
+    // The windows the manual describes, one picture each at least.
+    QVERIFY2(named.size() >= 15, qPrintable(named.join(u' ')));
+    for (const QString& path : named) {
+        const QImage image(help.filePath(path));
+        QVERIFY2(!image.isNull() && image.width() >= 100, qPrintable(path));
+    }
+
+    if (QStandardPaths::findExecutable(u"pdfimages"_s).isEmpty())
+        QSKIP("pdfimages (poppler-utils) is not installed");
+    QProcess list;
+    list.start(u"pdfimages"_s, {u"-list"_s, help.filePath(u"Manual.pdf"_s)});
+    QVERIFY(list.waitForFinished(60000));
+    QCOMPARE(list.exitCode(), 0);
+    // Two heading lines, then one line per image drawn.
+    const QStringList lines =
+        QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size() - 2, int(named.size()));
+}
+
 void TestInstall::programManPageDescribesEveryOption()
 {
     const Run help = run(QStringLiteral(TAVO_PROGRAM_PATH), {u"--help"_s});
@@ -483,6 +515,7 @@ void TestInstall::packageHoldsTheInstalledFiles_data()
     for (const QString& path :
          {u"usr/bin/tavo"_s, u"usr/bin/tavo-cli"_s, u"usr/share/tavo/Template.xlsx"_s,
           u"usr/share/tavo/Manual.pdf"_s, u"usr/share/tavo/Manual.md"_s,
+          u"usr/share/tavo/images/workspace-step1.png"_s,
           u"usr/share/applications/"_s + appId + u".desktop"_s,
           u"usr/share/metainfo/"_s + appId + u".metainfo.xml"_s,
           u"usr/share/icons/hicolor/16x16/apps/tavo.png"_s,
