@@ -70,7 +70,7 @@ private slots:
             << QStringList{u"batch"_s, u"--facility"_s, u"1 "_s, u"--insp"_s, u"1"_s, u"--step"_s, u"2"_s}
             << u"--facility"_s;
         QTest::newRow("empty --db") << QStringList{u"init-db"_s, u"--db"_s, QString()}
-                                    << u"the path given with --db is empty"_s;
+                                    << u"--db에 준 경로가 비어 있습니다"_s;
     }
     void refusalsSayWhy()
     {

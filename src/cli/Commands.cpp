@@ -111,7 +111,7 @@ int runInvocation(const Command& command, const QStringList& args, const Command
         return Refused;
     }
     if (options.values.contains(u"db"_s) && options.value(u"db"_s).isEmpty()) {
-        err() << u"the path given with --db is empty"_s << Qt::endl;
+        err() << u"--db에 준 경로가 비어 있습니다"_s << Qt::endl;
         return Refused;
     }
     if (options.values.contains(u"db"_s) && options.flags.contains(u"server"_s)) {

@@ -28,15 +28,15 @@ bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice
         return false;
     };
     if (!file.open(QIODevice::WriteOnly))
-        return fail(u"cannot write %1: %2"_s.arg(path, file.errorString()));
+        return fail(u"%1에 쓸 수 없습니다: %2"_s.arg(path, file.errorString()));
     if (!write(file))
         return fail(file.error() != QFileDevice::NoError
-                        ? u"cannot write %1: %2"_s.arg(path, file.errorString())
+                        ? u"%1에 쓸 수 없습니다: %2"_s.arg(path, file.errorString())
                         : u"%1 was not written"_s.arg(path));
     holdForTest("file-written");
     if (!file.commit()) {
         if (error)
-            *error = u"cannot write %1: %2"_s.arg(path, file.errorString());
+            *error = u"%1에 쓸 수 없습니다: %2"_s.arg(path, file.errorString());
         return false;
     }
     return true;

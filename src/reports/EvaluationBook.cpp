@@ -180,7 +180,7 @@ public:
                     // Rows stored meanwhile by another user would shift every page after.
                     if (pages.count() != entry.pages ||
                         pages.continuesPage() != placements[i].continuesPage)
-                        throw Failure{u"the evaluation changed while the book was drawn"_s};
+                        throw Failure{u"보고서를 만드는 동안 다른 사용자가 평가를 바꾸었습니다. 다시 출력하세요."_s};
                     pages.render(painter, writer, {entry.firstPage, total},
                                  !pages.continuesPage());
                 }
@@ -265,7 +265,7 @@ BookResult writeEvaluationBook(const QSqlDatabase& db, int facilityId, int inspT
     BookResult result;
     try {
         if (options.outputPath.isEmpty())
-            throw Failure{u"no file to write"_s};
+            throw Failure{u"저장할 파일이 지정되지 않았습니다"_s};
         return BookWriter(db, facilityId, inspTimeId, options).run();
     } catch (const Cancelled&) {
         result.status = BookStatus::Cancelled;

@@ -32,7 +32,7 @@ int runBook(const CliOptions& options)
     case BookStatus::Failed:
         break;
     }
-    err() << u"cannot write %1: %2"_s.arg(request.out, result.reason) << Qt::endl;
+    err() << u"%1에 쓸 수 없습니다: %2"_s.arg(request.out, result.reason) << Qt::endl;
     return Error;
 }
 
