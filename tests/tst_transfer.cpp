@@ -1,6 +1,7 @@
 #include "db/DataTransfer.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
+#include "db/SchemaVersion.h"
 #include "db/ServerCatalog.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
@@ -72,6 +73,28 @@ void insertAwkwardRows(const QSqlDatabase& db)
         .bind(u":EVAL_CAL_VALUE2"_s, 0.0)
         .bind(u":TABLE_NO"_s, u"2-상류면-999"_s)
         .bindNull(u":REMARK"_s, QMetaType::QString)
+        .exec();
+    // Photos: every byte value in an image, an empty blob apart from a null one.
+    QByteArray bytes;
+    for (int i = 0; i < 3 * 256; ++i)
+        bytes += char(i % 256);
+    tavo::SqlStatement photo(db, u"INSERT INTO DEFECT_PHOTO (PHOTO_ID, DEFECT_ID, PHOTO_INDEX, CAPTION, TAKEN_DATE, "
+                                  "IMAGE, THUMBNAIL, WIDTH, HEIGHT) VALUES (:PHOTO_ID, :DEFECT_ID, :PHOTO_INDEX, "
+                                  ":CAPTION, :TAKEN_DATE, :IMAGE, :THUMBNAIL, :WIDTH, :HEIGHT)"_s);
+    photo.bind(u":PHOTO_ID"_s, 1)
+        .bind(u":DEFECT_ID"_s, u"200703151430001230"_s)
+        .bind(u":PHOTO_INDEX"_s, 0)
+        .bind(u":CAPTION"_s, u"상류면 균열 ' \\ "_s)
+        .bind(u":TAKEN_DATE"_s, u"20070315143000"_s)
+        .bind(u":IMAGE"_s, bytes)
+        .bind(u":THUMBNAIL"_s, QByteArray(""))
+        .bind(u":WIDTH"_s, 2048)
+        .bind(u":HEIGHT"_s, 1536)
+        .exec();
+    photo.bind(u":PHOTO_ID"_s, 2)
+        .bind(u":PHOTO_INDEX"_s, 1)
+        .bind(u":IMAGE"_s, bytes.right(1))
+        .bindNull(u":THUMBNAIL"_s, QMetaType::QByteArray)
         .exec();
 }
 
@@ -211,6 +234,46 @@ private slots:
         const CliResult replaced = transfer(args + QStringList{u"--replace"_s});
         QVERIFY2(replaced.exitCode == 0, qPrintable(replaced.err));
         QCOMPARE(dumpAll(target.db()), dumpAll(source->db()));
+    }
+
+    // Between databases of different schema versions nothing is copied, and
+    // the older source is not upgraded by being read.
+    void differentSchemaVersionsAreRefused_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<int>("version");
+        QTest::newRow("older source") << u"source"_s << 1;
+        QTest::newRow("older target") << u"target"_s << 1;
+        QTest::newRow("newer target") << u"target"_s << tavo::currentSchemaVersion() + 1;
+    }
+    void differentSchemaVersionsAreRefused()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        QFETCH(QString, side);
+        QFETCH(int, version);
+        auto source = sourceFile();
+        ScratchDb target(engine);
+        const QSqlDatabase changed = side == u"source"_s ? source->db() : target.db();
+        if (version == 1) {
+            tavo::SqlStatement(changed, u"DROP TABLE DEFECT_PHOTO"_s).exec();
+            tavo::SqlStatement(changed, u"DROP TABLE SCHEMA_VERSION"_s).exec();
+        } else {
+            tavo::Transaction transaction(changed);
+            tavo::writeSchemaVersion(changed, version);
+            transaction.commit();
+        }
+        const QStringList sourceBefore = tavo::test::dumpTable(source->db(), u"DEFECT_LIST"_s);
+        const QStringList targetBefore = tavo::test::dumpTable(target.db(), u"DEFECT_LIST"_s);
+
+        const CliResult result = transfer(QStringList{u"--from-db"_s, source->sqlitePath(), u"--replace"_s} +
+                                          targetArgs(target));
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(u"스키마 버전(%1)"_s.arg(version)), qPrintable(result.err));
+        QVERIFY2(result.err.contains(u"대상은 바뀌지 않았습니다."_s), qPrintable(result.err));
+        QCOMPARE(tavo::test::dumpTable(target.db(), u"DEFECT_LIST"_s), targetBefore);
+        QCOMPARE(tavo::test::dumpTable(source->db(), u"DEFECT_LIST"_s), sourceBefore);
+        QCOMPARE(tavo::schemaVersion(changed), version);
+        QVERIFY(!QFileInfo::exists(source->sqlitePath() + u".bak-v1"_s));
     }
 
     void failureLeavesTargetAsItWas_data()

@@ -154,8 +154,11 @@ bool openDatabase(const CliOptions& options, TMdbDataModule& module)
     } else {
         module.setDatabasePath(options.value(u"db"_s, TMdbDataModule::defaultDatabasePath()));
     }
-    if (module.Connect(server ? 1 : 0))
+    if (module.Connect(server ? 1 : 0)) {
+        if (!module.lastUpgradeNotice().isEmpty())
+            err() << module.lastUpgradeNotice() << Qt::endl;
         return true;
+    }
     err() << u"데이터베이스에 연결할 수 없습니다."_s << Qt::endl;
     if (!module.lastError().isEmpty())
         err() << module.lastError() << Qt::endl;

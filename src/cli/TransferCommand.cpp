@@ -49,6 +49,8 @@ int runTransfer(const CliOptions& options)
     TMdbDataModule source;
     source.setDatabasePath(fromFile);
     source.setServerSettings(server);
+    // The source is only read; one of another version is refused below.
+    source.setUpgradeSchema(false);
     if (!source.Connect(fromServer ? 1 : 0)) {
         err() << u"원본 데이터베이스에 연결할 수 없습니다."_s << Qt::endl << source.lastError() << Qt::endl;
         return Error;

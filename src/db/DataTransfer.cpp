@@ -3,6 +3,7 @@
 #include "common/TestHold.h"
 #include "db/DatabaseFile.h"
 #include "db/DbError.h"
+#include "db/SchemaVersion.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
 
@@ -63,8 +64,20 @@ QString canonicalText(const QVariant& value, ColumnType type)
         if (value.typeId() == QMetaType::QString)
             return u"T"_s + value.toString();
         return {};
+    case ColumnType::Blob:
+        // An image of megabytes stands for itself by its hash.
+        if (value.typeId() == QMetaType::QByteArray)
+            return u"B"_s + QString::fromLatin1(
+                QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Sha256).toHex());
+        return {};
     }
     return {};
+}
+
+bool hasBlob(const TableDef& table)
+{
+    return std::any_of(table.columns.begin(), table.columns.end(),
+                       [](const ColumnDef& column) { return column.type == ColumnType::Blob; });
 }
 
 QString columnList(const TableDef& table, const QString& prefix = {})
@@ -122,12 +135,14 @@ private:
 
 // Inserts the rows of one table several at a time, which saves most of the
 // round trips to a server. At most 999 values go into one statement, the
-// oldest limit of SQLite builds still about.
+// oldest limit of SQLite builds still about; rows with images go a few at a
+// time, so that the rows held stay a few megabytes.
 class TableWriter
 {
 public:
     TableWriter(const QSqlDatabase& db, const TableDef& table)
-        : m_db(db), m_table(table), m_rowsPerStatement(std::max<qsizetype>(1, 999 / qsizetype(table.columns.size())))
+        : m_db(db), m_table(table),
+          m_rowsPerStatement(hasBlob(table) ? 4 : std::max<qsizetype>(1, 999 / qsizetype(table.columns.size())))
     {
     }
 
@@ -197,6 +212,12 @@ private:
             else
                 insert.bind(name, value.toString());
             break;
+        case ColumnType::Blob:
+            if (value.isNull())
+                insert.bindNull(name, QMetaType::QByteArray);
+            else
+                insert.bind(name, value.toByteArray());
+            break;
         }
     }
 
@@ -265,7 +286,7 @@ QStringList foreignTables(const QSqlDatabase& db)
                                       "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                                       "ORDER BY 2"_s);
     list.exec();
-    const QStringList known = schemaTableNames();
+    const QStringList known = allSchemaTableNames();
     QStringList foreign;
     while (list.next()) {
         const QString schema = list.textValue(u"SCHEMA_NAME"_s);
@@ -307,6 +328,12 @@ std::vector<TableCount> transferData(const QSqlDatabase& source, const QSqlDatab
     const QString sourceFile = sqliteFile(source);
     if (!sourceFile.isEmpty() && sourceFile == sqliteFile(target))
         throw DbError(u"원본과 대상이 같은 데이터베이스 파일입니다: %1"_s.arg(sourceFile));
+    const int version = currentSchemaVersion();
+    if (const int found = schemaVersion(source); found != version)
+        throw TransferRefused(u"원본 데이터베이스의 스키마 버전(%1)이 이 프로그램의 버전(%2)과 다릅니다. "
+                              "같은 버전의 데이터베이스끼리만 복사할 수 있습니다.\n"
+                              "원본을 이 프로그램으로 한 번 열면 버전 %2로 올라갑니다."_s.arg(found).arg(version),
+                              false);
     const QStringList sourceMissing = missingTables(source);
     if (!sourceMissing.isEmpty())
         throw DbError(u"원본 데이터베이스에 프로그램의 테이블이 없습니다: %1"_s.arg(sourceMissing.join(u", "_s)));
@@ -329,6 +356,14 @@ std::vector<TableCount> transferData(const QSqlDatabase& source, const QSqlDatab
                               "이 프로그램의 데이터베이스(빈 파일이나 tavo-cli init-db로 만든 것)로만 "
                               "복사할 수 있습니다."_s.arg(foreign.mid(0, 10).join(u", "_s)),
                               false);
+    // A target that has the program's tables holds its own version; one
+    // without any takes the newest schema.
+    if (targetMissing.size() < qsizetype(schemaTables().size()) || hasTable(target, schemaVersionTableName())) {
+        if (const int found = schemaVersion(target); found != version)
+            throw TransferRefused(u"대상 데이터베이스의 스키마 버전(%1)이 원본의 버전(%2)과 다릅니다. "
+                                  "같은 버전의 데이터베이스끼리만 복사할 수 있습니다."_s.arg(found).arg(version),
+                                  false);
+    }
     // Tables the target lacks are made as init-db makes them.
     for (const TableDef& table : schemaTables()) {
         if (!targetMissing.contains(table.name))
@@ -336,10 +371,11 @@ std::vector<TableCount> transferData(const QSqlDatabase& source, const QSqlDatab
         for (const QString& statement : tableStatements(table, engine))
             SqlStatement(target, statement).exec();
     }
+    writeSchemaVersion(target, version);
     if (engine == Engine::Postgres) {
         // Others may go on reading the old rows, but nobody writes until the
         // new data set is committed.
-        SqlStatement(target, u"LOCK TABLE %1 IN EXCLUSIVE MODE"_s.arg(schemaTableNames().join(u", "_s))).exec();
+        SqlStatement(target, u"LOCK TABLE %1 IN EXCLUSIVE MODE"_s.arg(allSchemaTableNames().join(u", "_s))).exec();
     }
 
     const DatabaseContents present = databaseContents(target);

@@ -5,6 +5,7 @@
 #include "db/Integrity.h"
 #include "db/FailureText.h"
 #include "db/Schema.h"
+#include "db/SchemaVersion.h"
 #include "db/ServerFailure.h"
 #include "db/ServerWait.h"
 #include "db/Transaction.h"
@@ -26,6 +27,7 @@ struct TMdbDataModule::Background
     int kind = 0;
     QString path;
     ServerSettings server;
+    bool upgrade = true;
     Attempt result;
     std::thread worker;
 };
@@ -181,7 +183,7 @@ QString TMdbDataModule::sqliteContentProblem(const QSqlDatabase& db, const QStri
     // file (quick_check reads every page); damage further in surfaces as the
     // error of the statement that reaches it.
     QString probe = u"SELECT 1"_s;
-    for (const QString& table : tavo::schemaTableNames())
+    for (const QString& table : tavo::originalTableNames())
         probe += u", (SELECT 1 FROM %1 NOT INDEXED LIMIT 1)"_s.arg(table);
     QSqlQuery check(db);
     check.setForwardOnly(true);
@@ -198,11 +200,13 @@ QString TMdbDataModule::sqliteContentProblem(const QSqlDatabase& db, const QStri
 
 QString TMdbDataModule::tablesProblem(const QSqlDatabase& db)
 {
-    const QStringList missing = tavo::missingTables(db);
+    // Every version has the original tables; what later versions added is
+    // looked at once the version is known.
+    const QStringList missing = tavo::missingTables(db, tavo::originalTableNames());
     if (missing.isEmpty())
         return {};
     // An empty database is one not filled yet: say how to fill it.
-    if (missing.size() == tavo::schemaTableNames().size()) {
+    if (missing.size() == tavo::originalTableNames().size()) {
         if (db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
             return u"서버의 데이터베이스에 프로그램의 테이블이 없습니다.\n"
                    "도구 > 데이터베이스 설정의 \"현재 데이터를 서버로 복사...\"로 지금 쓰는 데이터를 "
@@ -214,9 +218,34 @@ QString TMdbDataModule::tablesProblem(const QSqlDatabase& db)
     return u"데이터베이스에 프로그램의 테이블이 없습니다: %1"_s.arg(missing.join(u", "_s));
 }
 
+QString TMdbDataModule::schemaProblem(const QSqlDatabase& db, const QString& filePath, bool upgrade,
+                                     QString& detail, QString& notice)
+{
+    try {
+        if (!upgrade) {
+            if (const int found = tavo::schemaVersion(db); found > tavo::currentSchemaVersion())
+                return tavo::SchemaTooNew(found).text();
+            return {};
+        }
+        if (const auto done = tavo::upgradeSchema(db, filePath))
+            notice = tavo::schemaUpgradeText(*done);
+    } catch (const tavo::SchemaTooNew& refused) {
+        return refused.text();
+    } catch (const tavo::DbError& e) {
+        detail = e.text();
+        if (e.inUse())
+            return u"데이터베이스를 새 스키마로 올리지 못했습니다. "_s + tavo::dataInUseMessage();
+        return u"데이터베이스를 새 스키마로 올리지 못했습니다. 데이터베이스는 바뀌지 않았습니다."_s;
+    }
+    const QStringList missing = tavo::missingTables(db);
+    if (!missing.isEmpty())
+        return u"데이터베이스에 프로그램의 테이블이 없습니다: %1"_s.arg(missing.join(u", "_s));
+    return {};
+}
+
 TMdbDataModule::Attempt TMdbDataModule::attempt(int kind, const QString& path,
                                                 const ServerSettings& server, const QString& name,
-                                                QThread* home)
+                                                QThread* home, bool upgrade)
 {
     Attempt result;
     result.name = name;
@@ -236,6 +265,9 @@ TMdbDataModule::Attempt TMdbDataModule::attempt(int kind, const QString& path,
         }
         if (db.isOpen() && result.error.isEmpty())
             result.error = tablesProblem(db);
+        if (db.isOpen() && result.error.isEmpty())
+            result.error = schemaProblem(db, kind == 0 ? path : QString(), upgrade, result.detail,
+                                         result.upgradeNotice);
         result.ok = db.isOpen() && result.error.isEmpty();
         if (!result.ok)
             db.close();
@@ -259,11 +291,13 @@ void TMdbDataModule::connectInBackground(const tavo::DatabaseChoice& choice)
     background->kind = choice.kind;
     background->path = choice.filePath;
     background->server = choice.server;
+    background->upgrade = m_upgradeSchema;
     const QString name = newConnectionName(choice.kind);
     Background* running = background.get();
     QThread* home = thread();
     running->worker = std::thread([running, name, home] {
-        running->result = attempt(running->kind, running->path, running->server, name, home);
+        running->result = attempt(running->kind, running->path, running->server, name, home,
+                                  running->upgrade);
     });
     m_background = std::move(background);
 }
@@ -277,7 +311,8 @@ std::optional<TMdbDataModule::Attempt> TMdbDataModule::takeBackground(int kind)
     const bool same = done.kind == kind
                       && (kind == 0 ? done.path == m_databasePath
                                     : tavo::sameLogin(done.server, m_server)
-                                          && done.server.password == m_server.password);
+                                          && done.server.password == m_server.password)
+                      && done.upgrade == m_upgradeSchema;
     if (!same) {
         discardBackground();
         return std::nullopt;
@@ -305,8 +340,9 @@ bool TMdbDataModule::Connect(int kind)
 
     std::optional<Attempt> opened = takeBackground(kind);
     if (!opened)
-        opened = attempt(kind, m_databasePath, m_server, newConnectionName(kind), nullptr);
+        opened = attempt(kind, m_databasePath, m_server, newConnectionName(kind), nullptr, m_upgradeSchema);
     m_lastServerFailure = opened->failure;
+    m_lastUpgradeNotice = opened->ok ? opened->upgradeNotice : QString();
     if (!opened->ok) {
         m_lastError = opened->error;
         m_lastErrorDetail = opened->detail;

@@ -47,6 +47,13 @@ public:
     void setDatabasePath(const QString& path) { m_databasePath = path; }
     const QString& databasePath() const { return m_databasePath; }
     void setServerSettings(const ServerSettings& settings) { m_server = settings; }
+    // Whether Connect brings a database of an older schema up to the newest
+    // (the default); without it such a database opens as it is, for readers
+    // that must not write it. A newer database is refused either way.
+    void setUpgradeSchema(bool upgrade) { m_upgradeSchema = upgrade; }
+    // What the last Connect did to the schema, for telling the user; empty
+    // when it changed nothing.
+    const QString& lastUpgradeNotice() const { return m_lastUpgradeNotice; }
     const ServerSettings& serverSettings() const { return m_server; }
 
     // Returns false and changes nothing when the database cannot be opened, is
@@ -106,6 +113,7 @@ private:
         bool ok = false;
         QString error;
         QString detail;
+        QString upgradeNotice;
         tavo::ServerFailure failure = tavo::ServerFailure::None;
     };
     struct Background;
@@ -113,7 +121,7 @@ private:
     // Opens and checks the connection name; a failed one is removed again.
     // An opened one is handed to the thread home, where it is used.
     static Attempt attempt(int kind, const QString& path, const ServerSettings& server,
-                           const QString& name, QThread* home);
+                           const QString& name, QThread* home, bool upgrade);
     // The background attempt, waited for, when it opened what kind names now.
     std::optional<Attempt> takeBackground(int kind);
     void discardBackground();
@@ -123,6 +131,9 @@ private:
     static QString sqliteFileProblem(const QString& path);
     static QString sqliteContentProblem(const QSqlDatabase& db, const QString& path, QString& detail);
     static QString tablesProblem(const QSqlDatabase& db);
+    // Upgrades an older schema when upgrade is set; a newer one is refused.
+    static QString schemaProblem(const QSqlDatabase& db, const QString& filePath, bool upgrade,
+                                 QString& detail, QString& notice);
 
     static constexpr int SqliteCorrupt = 11;
     static constexpr int SqliteNotADatabase = 26;
@@ -142,6 +153,8 @@ private:
     int m_attempts = 0;
     QString m_lastError;
     QString m_lastErrorDetail;
+    QString m_lastUpgradeNotice;
+    bool m_upgradeSchema = true;
     std::unique_ptr<Background> m_background;
     std::thread m_integrityCheck;
 };

@@ -17,7 +17,8 @@ using enum ColumnType;
 using Columns = std::vector<ColumnDef>;
 
 // Columns written as in a CREATE TABLE: "NAME TYPE, ...", each TYPE one of
-// INTEGER, REAL and TEXT (REAL becomes DOUBLE PRECISION on PostgreSQL).
+// INTEGER, REAL, TEXT and BLOB (REAL becomes DOUBLE PRECISION and BLOB
+// BYTEA on PostgreSQL).
 Columns columns(QStringView columnList)
 {
     Columns result;
@@ -32,6 +33,8 @@ Columns columns(QStringView columnList)
             result.push_back({words[0].toString(), Real});
         else if (type == u"TEXT")
             result.push_back({words[0].toString(), Text});
+        else if (type == u"BLOB")
+            result.push_back({words[0].toString(), Blob});
         else
             qFatal("Schema column without a known type: %s", qUtf8Printable(column.toString()));
     }
@@ -101,6 +104,19 @@ Columns gradeFactorColumns()
     return result;
 }
 
+// The photos of a defect row, in their order: the image re-encoded as JPEG,
+// its thumbnail, its size in pixels, and the date it was taken (a date text
+// of 14 digits, empty when the file does not tell).
+TableDef defectPhotoTable()
+{
+    TableDef table = keyedTable(u"DEFECT_PHOTO"_s,
+                                u"PHOTO_ID INTEGER, DEFECT_ID TEXT, PHOTO_INDEX INTEGER, CAPTION TEXT, "
+                                u"TAKEN_DATE TEXT, IMAGE BLOB, THUMBNAIL BLOB, WIDTH INTEGER, HEIGHT INTEGER"_s,
+                                {{u"DEFECT_ID"_s}});
+    table.since = 2;
+    return table;
+}
+
 std::vector<TableDef> buildTables()
 {
     return {
@@ -152,6 +168,7 @@ std::vector<TableDef> buildTables()
                         u"CMPX_FCLT_NAME TEXT, EVAL_GRADE TEXT, EVAL_INDEX REAL, ADJUST_CFNT REAL, "
                         u"PRIORITY REAL, ADJUST_VALUE REAL, CAL_VALUE REAL, REMARK TEXT, "
                         u"MANUAL_FLAG INTEGER, SORT_ORDER INTEGER, TABLE_NO TEXT"_s),
+        defectPhotoTable(),
     };
 }
 
@@ -164,6 +181,8 @@ QString typeName(ColumnType type, Engine engine)
         return engine == Engine::Postgres ? u"DOUBLE PRECISION"_s : u"REAL"_s;
     case Text:
         return u"TEXT"_s;
+    case Blob:
+        return engine == Engine::Postgres ? u"BYTEA"_s : u"BLOB"_s;
     }
     return {};
 }
@@ -182,6 +201,33 @@ QStringList schemaTableNames()
     for (const TableDef& table : schemaTables())
         names << table.name;
     return names;
+}
+
+std::vector<TableDef> originalTables()
+{
+    std::vector<TableDef> result;
+    for (const TableDef& table : schemaTables()) {
+        if (table.since == 1)
+            result.push_back(table);
+    }
+    return result;
+}
+
+QStringList originalTableNames()
+{
+    QStringList names;
+    for (const TableDef& table : originalTables())
+        names << table.name;
+    return names;
+}
+
+const TableDef& schemaTable(const QString& name)
+{
+    for (const TableDef& table : schemaTables()) {
+        if (table.name == name)
+            return table;
+    }
+    qFatal("No schema table %s", qUtf8Printable(name));
 }
 
 Engine engineOf(const QSqlDatabase& db)
@@ -206,33 +252,43 @@ QStringList tableStatements(const TableDef& table, Engine engine)
     return statements;
 }
 
-QStringList schemaStatements(Engine engine)
+QStringList originalStatements(Engine engine)
 {
     QStringList statements;
-    for (const TableDef& table : schemaTables())
+    for (const TableDef& table : originalTables())
         statements << tableStatements(table, engine);
     return statements;
 }
 
-void createSchema(const QSqlDatabase& db)
+void createOriginalSchema(const QSqlDatabase& db)
 {
     Transaction transaction(db);
-    for (const QString& statement : schemaStatements(engineOf(db)))
+    for (const QString& statement : originalStatements(engineOf(db)))
         SqlStatement(db, statement).exec();
     transaction.commit();
 }
 
-QStringList missingTables(const QSqlDatabase& db)
+QStringList missingTables(const QSqlDatabase& db, const QStringList& names)
 {
     QStringList present;
     for (const QString& name : db.tables(QSql::Tables))
         present << name.toUpper();
     QStringList missing;
-    for (const QString& name : schemaTableNames()) {
+    for (const QString& name : names) {
         if (!present.contains(name))
             missing << name;
     }
     return missing;
+}
+
+QStringList missingTables(const QSqlDatabase& db)
+{
+    return missingTables(db, schemaTableNames());
+}
+
+bool hasTable(const QSqlDatabase& db, const QString& name)
+{
+    return missingTables(db, {name}).isEmpty();
 }
 
 } // namespace tavo

@@ -9,7 +9,7 @@ namespace tavo {
 
 enum class Engine { Sqlite, Postgres };
 
-enum class ColumnType { Integer, Real, Text };
+enum class ColumnType { Integer, Real, Text, Blob };
 
 struct ColumnDef
 {
@@ -23,23 +23,37 @@ struct TableDef
     std::vector<ColumnDef> columns;
     QString primaryKey;                   // empty: none
     std::vector<QStringList> indexes;     // non-unique, one column list each
+    int since = 1;                        // the schema version that added it
 };
 
-// The fifteen tables of the database, columns in their stored order.
+// The tables of the newest schema that hold the program's data, columns in
+// their stored order: the fifteen original ones first, then those added
+// since. SCHEMA_VERSION is not among them (see SchemaVersion.h).
 const std::vector<TableDef>& schemaTables();
 QStringList schemaTableNames();
+// The fifteen original tables, which every version has.
+std::vector<TableDef> originalTables();
+QStringList originalTableNames();
+// The table of that name in schemaTables(); fatal for an unknown name.
+const TableDef& schemaTable(const QString& name);
 
 Engine engineOf(const QSqlDatabase& db);
 
-// CREATE TABLE and CREATE INDEX statements for one engine.
-QStringList schemaStatements(Engine engine);
+// CREATE TABLE and CREATE INDEX statements of the original tables for one engine.
+QStringList originalStatements(Engine engine);
 // The same for one table.
 QStringList tableStatements(const TableDef& table, Engine engine);
 
-// Creates every table and index in one transaction. Throws DbError.
+// Creates the newest schema in one transaction: the original tables, then
+// every migration in order, as an older database is upgraded. Throws DbError.
 void createSchema(const QSqlDatabase& db);
+// Only the original tables and indexes, as the first version made them.
+void createOriginalSchema(const QSqlDatabase& db);
 
 // The schema tables that the connection's database lacks (case-insensitive).
 QStringList missingTables(const QSqlDatabase& db);
+// The same among the given names.
+QStringList missingTables(const QSqlDatabase& db, const QStringList& names);
+bool hasTable(const QSqlDatabase& db, const QString& name);
 
 } // namespace tavo

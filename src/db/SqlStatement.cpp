@@ -104,6 +104,13 @@ SqlStatement& SqlStatement::bind(const QString& name, const QString& value)
     return *this;
 }
 
+SqlStatement& SqlStatement::bind(const QString& name, const QByteArray& value)
+{
+    // An empty blob is stored as one, never as NULL.
+    setValue(name, QVariant(value.isNull() ? QByteArray("") : value));
+    return *this;
+}
+
 SqlStatement& SqlStatement::bindNull(const QString& name, QMetaType::Type type)
 {
     setValue(name, QVariant(QMetaType(type)));
@@ -205,6 +212,11 @@ double SqlStatement::realValue(const QString& column) const
 QString SqlStatement::textValue(const QString& column) const
 {
     return value(column).toString();
+}
+
+QByteArray SqlStatement::bytesValue(const QString& column) const
+{
+    return value(column).toByteArray();
 }
 
 QString SqlStatement::trimmedText(const QString& column) const

@@ -26,6 +26,7 @@ public:
     SqlStatement& bind(const QString& name, int value);
     SqlStatement& bind(const QString& name, double value);
     SqlStatement& bind(const QString& name, const QString& value);
+    SqlStatement& bind(const QString& name, const QByteArray& value);
     SqlStatement& bindNull(const QString& name, QMetaType::Type type);
 
     // Runs the statement; for a query the cursor then stands before the first row.
@@ -39,6 +40,7 @@ public:
     QString textValue(const QString& column) const; // as stored, not trimmed
     // Without surrounding blanks and within the column's storedTextLimit.
     QString trimmedText(const QString& column) const;
+    QByteArray bytesValue(const QString& column) const;
     int numRowsAffected() const { return m_query.numRowsAffected(); }
 
     const QString& text() const { return m_text; }

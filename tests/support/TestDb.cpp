@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "db/Schema.h"
+#include "db/SchemaVersion.h"
 #include "db/SqlStatement.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ ScratchDb::ScratchDb(const QString& engine)
             qFatal("cannot open the test catalog: %s", qPrintable(error));
         QSqlQuery q(db);
         q.exec(u"SET client_min_messages TO WARNING"_s);
-        for (const QString& table : schemaTableNames())
+        for (const QString& table : allSchemaTableNames())
             q.exec(u"DROP TABLE IF EXISTS %1"_s.arg(table));
     } else {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -129,7 +130,9 @@ QStringList dumpTable(const QSqlDatabase& db, const QString& table)
         const QSqlRecord record = q.record();
         for (int i = 0; i < record.count(); ++i) {
             const QVariant v = q.value(i);
-            cells << record.fieldName(i).toUpper() + u'=' + (v.isNull() ? u"<null>"_s : v.toString());
+            const QString text = v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                     : v.toString();
+            cells << record.fieldName(i).toUpper() + u'=' + (v.isNull() ? u"<null>"_s : text);
         }
         rows << cells.join(u'|');
     }

@@ -1,0 +1,189 @@
+#include "db/MdbDataModule.h"
+#include "db/Schema.h"
+#include "db/SchemaVersion.h"
+#include "db/SqlStatement.h"
+#include "db/Transaction.h"
+#include "support/Fixtures.h"
+#include "support/TestDb.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using tavo::test::ScratchDb;
+
+namespace {
+
+// Every table the database has of the given ones, dumped.
+QStringList dumpTables(const QSqlDatabase& db, const QStringList& tables)
+{
+    QStringList all;
+    for (const QString& table : tables) {
+        for (const QString& row : tavo::test::dumpTable(db, table))
+            all << table + u": "_s + row;
+    }
+    return all;
+}
+
+// The columns of every table of the newest schema with their types as the
+// driver reports them, and the version: what a new and an upgraded database
+// must agree on.
+QStringList shape(const QSqlDatabase& db)
+{
+    QStringList lines{u"version %1"_s.arg(tavo::schemaVersion(db))};
+    for (const QString& table : tavo::allSchemaTableNames()) {
+        const QSqlRecord record = db.record(table);
+        for (int i = 0; i < record.count(); ++i)
+            lines << u"%1.%2 %3"_s.arg(table, record.fieldName(i).toUpper(), QString::fromLatin1(record.field(i).metaType().name()));
+    }
+    return lines;
+}
+
+// A database as the first version of the program left it: the original
+// tables only, with a facility in them.
+void makeVersion1(const QSqlDatabase& db)
+{
+    tavo::SqlStatement(db, u"DROP TABLE DEFECT_PHOTO"_s).exec();
+    tavo::SqlStatement(db, u"DROP TABLE SCHEMA_VERSION"_s).exec();
+    tavo::test::insertSampleFacility(db);
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Opens the scratch database through the program's own connection.
+bool openThrough(TMdbDataModule& module, const ScratchDb& scratch)
+{
+    if (scratch.engine() == u"psql"_s) {
+        module.setServerSettings(tavo::test::testServer());
+        return module.Connect(1);
+    }
+    module.setDatabasePath(scratch.sqlitePath());
+    return module.Connect(0);
+}
+
+} // namespace
+
+class TestSchemaVersion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { tavo::test::addEngineData(); }
+
+    void newDatabaseIsTheNewestVersion()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        ScratchDb scratch(engine);
+        QVERIFY(tavo::currentSchemaVersion() >= 2);
+        QCOMPARE(tavo::schemaVersion(scratch.db()), tavo::currentSchemaVersion());
+        QCOMPARE(tavo::test::rowCount(scratch.db(), tavo::schemaVersionTableName()), 1);
+        QVERIFY(tavo::missingTables(scratch.db()).isEmpty());
+    }
+
+    // Opening a version-1 database brings it to the newest schema: the rows
+    // it held are untouched, the new tables are there exactly as a new
+    // database has them, and a file was first copied whole beside itself.
+    void olderDatabaseIsUpgradedOnOpening()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        QStringList newest;
+        {
+            ScratchDb fresh(engine);
+            newest = shape(fresh.db());
+        }
+        ScratchDb scratch(engine);
+        makeVersion1(scratch.db());
+        QCOMPARE(tavo::schemaVersion(scratch.db()), 1);
+        const QStringList before = dumpTables(scratch.db(), tavo::originalTableNames());
+        QVERIFY(before.size() > 20);
+        const QString sqlitePath = scratch.sqlitePath();
+        const QByteArray fileBefore = sqlitePath.isEmpty() ? QByteArray() : fileHash(sqlitePath);
+
+        TMdbDataModule module;
+        QVERIFY2(openThrough(module, scratch), qPrintable(module.lastError() + u'\n' + module.lastErrorDetail()));
+        const QSqlDatabase db = module.sharedConnection();
+        QCOMPARE(tavo::schemaVersion(db), tavo::currentSchemaVersion());
+        QCOMPARE(tavo::missingTables(db), QStringList());
+        QCOMPARE(dumpTables(db, tavo::originalTableNames()), before);
+        QCOMPARE(tavo::test::rowCount(db, u"DEFECT_PHOTO"_s), 0);
+        QVERIFY2(module.lastUpgradeNotice().contains(u"버전 1에서 버전 %1"_s.arg(tavo::currentSchemaVersion())),
+                 qPrintable(module.lastUpgradeNotice()));
+
+        QCOMPARE(shape(db), newest);
+
+        if (engine == u"sqlite"_s) {
+            const QString backup = sqlitePath + u".bak-v1"_s;
+            QVERIFY2(module.lastUpgradeNotice().contains(backup), qPrintable(module.lastUpgradeNotice()));
+            QCOMPARE(fileHash(backup), fileBefore);
+        } else {
+            QVERIFY(!module.lastUpgradeNotice().contains(u".bak-v"_s));
+        }
+
+        // Opened again, it is current and nothing more happens.
+        TMdbDataModule again;
+        QVERIFY(openThrough(again, scratch));
+        QCOMPARE(again.lastUpgradeNotice(), QString());
+    }
+
+    // A database of a later version is refused with both versions named,
+    // and not one byte of it changes.
+    void newerDatabaseIsRefusedUntouched()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        ScratchDb scratch(engine);
+        tavo::test::insertSampleFacility(scratch.db());
+        const int newer = tavo::currentSchemaVersion() + 1;
+        {
+            tavo::Transaction transaction(scratch.db());
+            tavo::writeSchemaVersion(scratch.db(), newer);
+            transaction.commit();
+        }
+        const QStringList all = tavo::allSchemaTableNames();
+        const QStringList before = dumpTables(scratch.db(), all);
+        const QByteArray fileBefore = scratch.sqlitePath().isEmpty() ? QByteArray() : fileHash(scratch.sqlitePath());
+
+        for (const bool upgrade : {true, false}) {
+            TMdbDataModule module;
+            module.setUpgradeSchema(upgrade);
+            QVERIFY(!openThrough(module, scratch));
+            QVERIFY2(module.lastError().contains(QString::number(newer)) &&
+                         module.lastError().contains(u"버전 %1"_s.arg(tavo::currentSchemaVersion())),
+                     qPrintable(module.lastError()));
+            QVERIFY(!module.sharedConnection().isValid());
+        }
+        QCOMPARE(dumpTables(scratch.db(), all), before);
+        if (!scratch.sqlitePath().isEmpty()) {
+            QCOMPARE(fileHash(scratch.sqlitePath()), fileBefore);
+            QVERIFY(!QFileInfo::exists(scratch.sqlitePath() + u".bak-v%1"_s.arg(newer)));
+        }
+    }
+
+    // A reader that must not write (the source of a transfer) opens an older
+    // database as it is.
+    void upgradeCanBeDeclined()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        ScratchDb scratch(engine);
+        makeVersion1(scratch.db());
+        TMdbDataModule module;
+        module.setUpgradeSchema(false);
+        QVERIFY2(openThrough(module, scratch), qPrintable(module.lastError()));
+        QCOMPARE(tavo::schemaVersion(module.sharedConnection()), 1);
+        QCOMPARE(tavo::missingTables(module.sharedConnection()), QStringList{u"DEFECT_PHOTO"_s});
+        if (!scratch.sqlitePath().isEmpty())
+            QVERIFY(!QFileInfo::exists(scratch.sqlitePath() + u".bak-v1"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchemaVersion)
+#include "tst_schemaversion.moc"
