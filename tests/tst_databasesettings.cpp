@@ -366,6 +366,9 @@ private slots:
         admin.exec(u"DROP ROLE IF EXISTS %1"_s.arg(passwordRole));
         QVERIFY2(admin.exec(u"CREATE ROLE %1 LOGIN PASSWORD '%2'"_s.arg(passwordRole, rolePassword)),
                  qPrintable(admin.lastError().text()));
+        // A login the program works with reads its tables (the schema version first).
+        QVERIFY2(admin.exec(u"GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"_s.arg(passwordRole)),
+                 qPrintable(admin.lastError().text()));
         qputenv("PGPASSFILE", m_dir->filePath(u"no-pgpass"_s).toLocal8Bit());
         ServerSettings login = tavo::test::testServer();
         login.user = passwordRole;
@@ -440,7 +443,8 @@ private slots:
         });
         QCOMPARE(messages.shown().size(), 2);
         QCOMPARE(messages.shown().last().kind, tavo::MessageKind::Information);
-        QVERIFY2(messages.lastText().contains(u"테이블 15개"_s), qPrintable(messages.lastText()));
+        QVERIFY2(messages.lastText().contains(u"테이블 %1개"_s.arg(tavo::schemaTableNames().size())),
+                 qPrintable(messages.lastText()));
         QVERIFY(serverChosen);
         QCOMPARE(dumpAll(server.db()), dumpAll(m_file->db()));
         // The program still works on the file until the choice is confirmed.

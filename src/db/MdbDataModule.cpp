@@ -235,7 +235,8 @@ QString TMdbDataModule::schemaProblem(const QSqlDatabase& db, const QString& fil
         detail = e.text();
         if (e.inUse())
             return u"데이터베이스를 새 스키마로 올리지 못했습니다. "_s + tavo::dataInUseMessage();
-        return u"데이터베이스를 새 스키마로 올리지 못했습니다. 데이터베이스는 바뀌지 않았습니다."_s;
+        return u"데이터베이스의 스키마 버전을 확인하거나 새 스키마로 올리지 못했습니다. "
+               "데이터베이스는 바뀌지 않았습니다."_s;
     }
     const QStringList missing = tavo::missingTables(db);
     if (!missing.isEmpty())
