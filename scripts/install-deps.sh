@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-charts-dev libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql
   libzip-dev zlib1g-dev libpugixml-dev libxlsxwriter-dev
+  # Photos: the taken-date and orientation of their EXIF data.
+  libexif-dev
   postgresql fonts-nanum qt6-translations-l10n
   python3-openpyxl poppler-utils
   xvfb xauth ccache

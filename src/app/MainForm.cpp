@@ -215,6 +215,9 @@ bool TMainForm::start()
     m_currentFacility = -1;
     setActionState(false);
     showDatabaseInUse();
+    // An older database was brought up to date on opening: say so once.
+    if (const QString notice = m_dataModule->lastUpgradeNotice(); !notice.isEmpty())
+        Messages::information(notice);
     // Statements that find the server gone say so here, whichever window ran them.
     tavo::setConnectionLostHandler([this](const QString& text) {
         QMetaObject::invokeMethod(this, [this, text] { onConnectionLost(text); }, Qt::QueuedConnection);

@@ -69,6 +69,7 @@ const std::vector<Command>& commands()
         addTransferCommand(l);
         addBookCommand(l);
         addHistoryCommand(l);
+        addPhotoCommand(l);
         return l;
     }();
     return list;

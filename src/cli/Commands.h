@@ -120,6 +120,7 @@ void addExportCommand(std::vector<Command>& list);
 void addReportCommand(std::vector<Command>& list);
 void addTransferCommand(std::vector<Command>& list);
 void addHistoryCommand(std::vector<Command>& list);
+void addPhotoCommand(std::vector<Command>& list);
 void addBookCommand(std::vector<Command>& list);
 
 } // namespace tavo::cli

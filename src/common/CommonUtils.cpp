@@ -58,6 +58,7 @@ int nextIdentifier(const QSqlDatabase& db, const QString& table, const QString& 
         {u"DAM_INDV_SECTION"_s, u"INDV_SECTION_ID"_s},
         {u"INSP_TIMES"_s, u"INSP_TIME_ID"_s},
         {u"DEFECT_TYPE"_s, u"DEFECT_TYPE_ID"_s},
+        {u"DEFECT_PHOTO"_s, u"PHOTO_ID"_s},
     };
     if (!allowed.contains(std::pair{table, column}))
         throw DbError(u"no identifier column %1.%2"_s.arg(table, column));

@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/SqlStatement.h"
 #include "db/Transaction.h"
+#include "evaluation/DefectPhotos.h"
 #include "evaluation/RowOrder.h"
 #include "evaluation/Workspace.h"
 
@@ -120,6 +121,23 @@ void saveDefectList(const QSqlDatabase& db, int memberId, int inspTimeId,
                     const std::vector<DefectRow>& rows, const std::vector<DftTypeData>& types)
 {
     Transaction transaction(db, WriteLock::evaluation(inspTimeId));
+    // The rows are written anew under their identifiers; a stored defect the
+    // save does not write again is gone, and its photos with it.
+    QStringList dropped;
+    {
+        SqlStatement stored(db, u"SELECT DEFECT_ID FROM DEFECT_LIST WHERE DRAWING_ID = :INDV_SECTION_ID "
+                                "AND INSP_TIME_ID = :INSP_TIME_ID"_s);
+        stored.bind(u":INDV_SECTION_ID"_s, memberId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
+        while (stored.next())
+            dropped << stored.textValue(u"DEFECT_ID"_s);
+    }
+    for (const DefectRow& row : rows) {
+        if (!row.added && row.inspTimeId == inspTimeId && !row.number.isEmpty() && !row.typeName.isEmpty() &&
+            !row.degree.isEmpty())
+            dropped.removeAll(row.defectId);
+    }
+    for (const QString& defectId : std::as_const(dropped))
+        deleteDefectPhotos(db, defectId);
     SqlStatement(
         db,
         u"DELETE FROM DEFECT_LIST WHERE DRAWING_ID = :INDV_SECTION_ID   AND INSP_TIME_ID = :INSP_TIME_ID "_s)
@@ -153,9 +171,13 @@ void saveDefectList(const QSqlDatabase& db, int memberId, int inspTimeId,
 
 void deleteDefect(const QSqlDatabase& db, const QString& defectId)
 {
+    // The row and its photos go together or not at all.
+    Transaction transaction(db);
+    deleteDefectPhotos(db, defectId);
     SqlStatement(db, u"DELETE FROM DEFECT_LIST WHERE DEFECT_ID = :DEFECT_ID "_s)
         .bind(u":DEFECT_ID"_s, defectId)
         .exec();
+    transaction.commit();
 }
 
 } // namespace tavo

@@ -138,6 +138,8 @@ QStringList deletionStatements(int level)
         return {u"DELETE FROM DAM_INDV_SECTION WHERE INDV_SECTION_ID = :ID "_s,
                 u"DELETE FROM DAM_EVAL_INDV_SECTION WHERE INDV_SECTION_ID = :ID "_s,
                 u"DELETE FROM DAM_EVAL_DEFECT WHERE INDV_SECTION_ID = :ID "_s,
+                // The photos go with their defects.
+                u"DELETE FROM DEFECT_PHOTO WHERE DEFECT_ID IN (SELECT DEFECT_ID FROM DEFECT_LIST WHERE DRAWING_ID = :ID)"_s,
                 u"DELETE FROM DEFECT_LIST WHERE DRAWING_ID = :ID "_s};
     }
     throw DbError(u"no member level %1"_s.arg(level));
@@ -243,6 +245,10 @@ void deleteFacility(const QSqlDatabase& db, int facilityId)
                     u"SELECT * FROM DAM_INDV_SECTION WHERE CMPX_SECTION_ID = :CMPX_SECTION_ID "_s,
                     u":CMPX_SECTION_ID"_s, complexMember, u"INDV_SECTION_ID"_s);
                 for (const int member : members) {
+                    runWithId(db,
+                              u"DELETE FROM DEFECT_PHOTO WHERE DEFECT_ID IN (SELECT DEFECT_ID FROM "
+                              "DEFECT_LIST WHERE DRAWING_ID = :DRAWING_ID)"_s,
+                              u":DRAWING_ID"_s, member);
                     runWithId(db, u"DELETE FROM DEFECT_LIST WHERE DRAWING_ID = :DRAWING_ID "_s,
                               u":DRAWING_ID"_s, member);
                     runWithId(db,

@@ -30,6 +30,10 @@ InspectionTimeData readRow(const SqlStatement& q)
 // inspection times are global, so every statement reaches the rows through the
 // facility's own structure and never touches another facility's.
 const char16_t* const DependentDeletes[] = {
+    // The photos go with their defects, so before them.
+    u"DELETE FROM DEFECT_PHOTO WHERE DEFECT_ID IN (SELECT DEFECT_ID FROM DEFECT_LIST WHERE "
+    u"INSP_TIME_ID = :INSP_TIME_ID AND DRAWING_ID IN "
+    u"(SELECT INDV_SECTION_ID FROM DAM_INDV_SECTION WHERE FCLT_ID = :FCLT_ID))",
     u"DELETE FROM DEFECT_LIST WHERE INSP_TIME_ID = :INSP_TIME_ID AND DRAWING_ID IN "
     u"(SELECT INDV_SECTION_ID FROM DAM_INDV_SECTION WHERE FCLT_ID = :FCLT_ID)",
     u"DELETE FROM DAM_EVAL_DEFECT WHERE INSP_TIME_ID = :INSP_TIME_ID AND INDV_SECTION_ID IN "

@@ -54,6 +54,8 @@ int main(int argc, char* argv[])
         run = runReport;
     else if (name == u"book"_s)
         run = runBook;
+    else if (name == u"photo"_s)
+        run = runPhotoAdd;
     if (!command || !run) {
         err() << u"tavo-print runs the commands of tavo-cli that draw pages: "
                  "tavo-print report|book [options]"_s
