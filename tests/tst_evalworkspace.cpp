@@ -3,6 +3,7 @@
 #include "db/SqlStatement.h"
 #include "evaluation/EvalManageForm.h"
 #include "evaluation/EvalPageUi.h"
+#include "evaluation/DefectPhotoPanelWidget.h"
 #include "evaluation/Step1PageWidget.h"
 #include "evaluation/Step2PageWidget.h"
 #include "facility/FacilityStore.h"
@@ -15,7 +16,10 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QImage>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using tavo::SqlStatement;
@@ -132,6 +136,38 @@ private slots:
         QCOMPARE(tavo::test::rowCount(db(), u"DEFECT_LIST"_s), 2);
         QCOMPARE(form.step1Page()->grid()->rowCount(), 1);
         QVERIFY(form.step1Page()->grid()->cellBackground(0, 1) != tavo::GridWidget::tintColor());
+        QVERIFY(messages.texts().isEmpty());
+    }
+
+    // The photo panel follows the selected defect; a row not yet saved takes none.
+    void selectingADefectShowsItsPhotos()
+    {
+        const int facility = registerDam(db(), true);
+        TEvalManageForm form(db(), facility, nullptr);
+        tavo::test::ScriptedMessages messages;
+        tavo::Step1PageWidget* page = form.step1Page();
+        clickNode(form, u"블록1"_s);
+        typeDefect(page, form.session());
+        page->grid()->selectCell(0, tavo::Step1PageWidget::Type);
+        auto* add = page->photoPanel()->findChild<QToolButton*>(u"btn_PhotoAdd_1"_s);
+        QVERIFY(add);
+        QVERIFY(!add->isEnabled());
+
+        emit form.tree()->itemClicked(form.tree()->currentItem(), 0); // saved and read again
+        page->grid()->selectCell(0, tavo::Step1PageWidget::Type);
+        QVERIFY(add->isEnabled());
+        QTemporaryDir dir;
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        const QString path = dir.filePath(u"균열.jpg"_s);
+        QVERIFY(picture.save(path, "JPEG"));
+        QCOMPARE(page->photoPanel()->addFiles({path}), 1);
+
+        clickNode(form, u"블록2"_s);
+        QCOMPARE(page->photoPanel()->model()->rowCount(), 0);
+        clickNode(form, u"블록1"_s);
+        page->grid()->selectCell(0, tavo::Step1PageWidget::Type);
+        QCOMPARE(page->photoPanel()->model()->rowCount(), 1);
         QVERIFY(messages.texts().isEmpty());
     }
 

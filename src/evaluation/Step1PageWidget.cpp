@@ -3,9 +3,11 @@
 #include "common/GridWidget.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
+#include "evaluation/DefectPhotoPanelWidget.h"
 #include "evaluation/Workspace.h"
 
 #include <QHBoxLayout>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -31,7 +33,8 @@ Step1PageWidget::Step1PageWidget(QWidget* parent) : EvalStepPage(parent)
     toolbar->addStretch();
     layout->addLayout(toolbar);
 
-    m_grid = new GridWidget(this);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    m_grid = new GridWidget(split);
     m_grid->setObjectName(u"ng_EVAL_1"_s);
     GridColumn no{u"No."_s, ColumnKind::Text, 30, Qt::AlignCenter};
     no.shaded = true;
@@ -57,7 +60,13 @@ Step1PageWidget::Step1PageWidget(QWidget* parent) : EvalStepPage(parent)
     insp.hidden = true;
     m_grid->setColumns({no, type, desc, unit, width, height, degree, id, fixed, insp});
     m_grid->setRowIndicatorVisible(true);
-    layout->addWidget(m_grid, 1);
+    m_photos = new DefectPhotoPanelWidget(split);
+    split->addWidget(m_grid);
+    split->addWidget(m_photos);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    connect(m_grid, &GridWidget::cellSelected, this, [this](int row, int) { showPhotosOf(row); });
 
     connect(m_grid, &GridWidget::cellChanged, this, &Step1PageWidget::onCellChanged);
     connect(add, &QToolButton::clicked, this, [this] {
@@ -76,6 +85,19 @@ void Step1PageWidget::setDefectTypeNames(const QStringList& names)
 void Step1PageWidget::clearTable()
 {
     m_grid->clear();
+    showPhotosOf(-1);
+}
+
+void Step1PageWidget::showPhotosOf(int row)
+{
+    if (!session() || row < 0 || row >= m_grid->rowCount()) {
+        m_photos->setDefect({}, {}, false);
+        return;
+    }
+    const std::vector<DefectRow> all = rows();
+    const DefectRow& d = all[size_t(row)];
+    // A row added since the last save has no stored defect to hang photos on.
+    m_photos->setDefect(session()->db, d.defectId, !d.added);
 }
 
 void Step1PageWidget::fill(const std::vector<DefectRow>& rows)
@@ -129,6 +151,7 @@ std::vector<DefectRow> Step1PageWidget::rows() const
 void Step1PageWidget::showTable(EvalSession& session)
 {
     fill(loadDefectList(session.db, session.node->id, session.inspTimeId()));
+    showPhotosOf(m_grid->selectedRow());
 }
 
 void Step1PageWidget::storeTable(EvalSession& session)

@@ -5,6 +5,7 @@
 
 namespace tavo {
 
+class DefectPhotoPanelWidget;
 class GridWidget;
 
 // Step 1: the defect list of an individual member.
@@ -27,6 +28,7 @@ public:
     void deleteDefect();
 
     GridWidget* grid() const { return m_grid; }
+    DefectPhotoPanelWidget* photoPanel() const { return m_photos; }
     std::vector<DefectRow> rows() const;
 
 private:
@@ -34,8 +36,11 @@ private:
     void storeTable(EvalSession& session) override;
     void fill(const std::vector<DefectRow>& rows);
     void onCellChanged(int row, int column);
+    // Shows the photos of the defect in the row (none for -1).
+    void showPhotosOf(int row);
 
     GridWidget* m_grid = nullptr;
+    DefectPhotoPanelWidget* m_photos = nullptr;
 };
 
 } // namespace tavo
