@@ -70,6 +70,8 @@ const std::vector<Command>& commands()
         addBookCommand(l);
         addHistoryCommand(l);
         addPhotoCommand(l);
+        addPortfolioCommand(l);
+        addForecastCommand(l);
         return l;
     }();
     return list;

@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "common/Messages.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QTextStream>
 #include <functional>
@@ -111,6 +112,10 @@ int refuseOutput(const QString& out, const QString& templatePath = {});
 // data in use by another user is a refusal, anything else an error.
 int reportDatabaseError(const DbError& error);
 
+// --today YYYY-MM-DD, or the clock's date without the option. Prints why not
+// and returns false when the text is not a date.
+bool todayOption(const CliOptions& options, QDate& today);
+
 // The commands added by each subsystem register here.
 void addInitDbCommand(std::vector<Command>& list);
 void addDemoCommand(std::vector<Command>& list);
@@ -121,6 +126,8 @@ void addReportCommand(std::vector<Command>& list);
 void addTransferCommand(std::vector<Command>& list);
 void addHistoryCommand(std::vector<Command>& list);
 void addPhotoCommand(std::vector<Command>& list);
+void addPortfolioCommand(std::vector<Command>& list);
+void addForecastCommand(std::vector<Command>& list);
 void addBookCommand(std::vector<Command>& list);
 
 } // namespace tavo::cli

@@ -83,6 +83,8 @@ std::vector<HistoryPoint> storedHistory(const QSqlDatabase& db, int facilityId, 
     return points;
 }
 
+} // namespace
+
 QString csvField(const QString& text)
 {
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
@@ -90,8 +92,6 @@ QString csvField(const QString& text)
         return text;
     return u'"' + QString(text).replace(u"\""_s, u"\"\""_s) + u'"';
 }
-
-} // namespace
 
 QDate HistoryPoint::start() const
 {

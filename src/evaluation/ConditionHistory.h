@@ -37,6 +37,10 @@ std::vector<HistoryPoint> loadConditionHistory(const QSqlDatabase& db, int facil
 // digits, texts quoted where they hold a comma, a quote or a line break.
 QString historyCsv(const std::vector<HistoryPoint>& points);
 
+// A CSV cell: quoted, its quotes doubled, where it holds a comma, a quote or a
+// line break.
+QString csvField(const QString& text);
+
 // The grade bands of the index scale, from A at the top to E at the bottom,
 // as the history charts shade them.
 struct GradeBand
