@@ -200,6 +200,40 @@ private slots:
         QCOMPARE(messages.texts().size(), 1);
     }
 
+    // After the last inspection the dialog draws the forecast: it starts at
+    // the member's index and falls as the member worsens, the band around the
+    // median; with so few moves the rates are pooled and the dialog says so.
+    void dialogDrawsTheForecast()
+    {
+        const int m1 = m_f.individualMembers.at(1);
+        SqlStatement(db(), u"UPDATE DAM_EVAL_INDV_SECTION SET EVAL_INDEX = 2.9 "
+                           "WHERE INDV_SECTION_ID = :M AND INSP_TIME_ID = :T"_s)
+            .bind(u":M"_s, m1)
+            .bind(u":T"_s, m_t2)
+            .exec();
+        DamElementData node;
+        node.id = m1;
+        node.level = Level::IndividualMember;
+        node.name = u"하류면"_s;
+        TConditionHistoryForm dialog(db(), m_f.facilityId, node);
+        const auto& forecast = dialog.forecast();
+        QVERIFY(forecast.size() > 10);
+        QCOMPARE(forecast.front().date, QDate(2009, 4, 1));
+        QCOMPARE(forecast.front().median, 2.9);
+        QVERIFY(forecast.back().median < forecast.front().median);
+        for (const HistoryForecastPoint& p : forecast)
+            QVERIFY(p.low <= p.median && p.median <= p.high);
+        QVERIFY2(dialog.forecastLabel()->text().contains(u"합산"_s),
+                 qPrintable(dialog.forecastLabel()->text()));
+        auto* view = qobject_cast<QChartView*>(dialog.chart());
+        QVERIFY(view);
+        QStringList names;
+        for (QAbstractSeries* series : view->chart()->series())
+            names << series->objectName();
+        QVERIFY2(names.contains(u"forecastMedian"_s) && names.contains(u"forecastBand"_s),
+                 qPrintable(names.join(u',')));
+    }
+
     // Without its chart module the program still shows the history: the
     // chart's place says why there is no chart. A copy of this test in a
     // folder without the module runs the check; the module is looked for

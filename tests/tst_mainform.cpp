@@ -52,7 +52,7 @@ const QStringList allActions = {
     u"actFileNew"_s,        u"actFileOpen"_s,     u"actFileClose"_s,       u"actFileExcelExport"_s,
     u"actFileExit"_s,       u"actToolFcltInfo"_s, u"actToolSectionList"_s, u"actToolInspTimes"_s,
     u"actToolDefectType"_s, u"actToolDbSettings"_s, u"actHelpHelp"_s, u"actHelpInfo"_s,
-    u"actToolReportBook"_s,
+    u"actToolReportBook"_s, u"actToolPortfolio"_s,
 };
 
 QAction* action(const TMainForm& form, const QString& name)
@@ -150,8 +150,8 @@ private slots:
             menus,
             QStringList({
                 u"파일(&F): 새시설물(&F), 열기(&O)..., 닫기(&C) | 엑셀로 내보내기 | 끝내기(&X)"_s,
-                u"도구(&T): 시설물정보, 부재 리스트, 점검차수 | 손상종류 | 평가보고서 출력 | "
-                "데이터베이스 설정..."_s,
+                u"도구(&T): 시설물정보, 부재 리스트, 점검차수 | 손상종류, 시설물 현황 | "
+                "평가보고서 출력 | 데이터베이스 설정..."_s,
                 u"도움말(&H): 도움말(&H), TAVO 정보"_s,
             }));
 
@@ -170,7 +170,8 @@ private slots:
     {
         QTest::addColumn<bool>("facilityOpen");
         QTest::addColumn<QStringList>("enabled");
-        const QStringList always = {u"actFileExit"_s, u"actHelpHelp"_s, u"actHelpInfo"_s};
+        const QStringList always = {u"actFileExit"_s, u"actHelpHelp"_s, u"actHelpInfo"_s,
+                                    u"actToolPortfolio"_s};
         QTest::newRow("no facility open")
             << false
             << always + QStringList{u"actFileNew"_s, u"actFileOpen"_s, u"actToolDefectType"_s,

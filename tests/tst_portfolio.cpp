@@ -1,10 +1,16 @@
 #include "db/SqlStatement.h"
 #include "evaluation/Portfolio.h"
+#include "facility/PortfolioForm.h"
 #include "reference/DueDates.h"
 #include "reference/InspectionKinds.h"
+#include "support/PdfText.h"
 #include "support/TestDb.h"
 
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -268,6 +274,87 @@ private slots:
             QVERIFY(due.next.first);
     }
 
+    // "시설물 현황": due dates tinted, sorted by value, filtered by name or
+    // managing body, the kind words kept in the settings, CSV with a byte
+    // order mark, a PDF, and a double-click that picks the facility.
+    void window()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        test::ScratchDb scratch(engine);
+        fillDams(scratch.db());
+        QTemporaryDir dir;
+        QSettings store(dir.filePath(u"TAVO.ini"_s), QSettings::IniFormat);
+        TPortfolioForm form(scratch.db(), store, day("2025-03-10"));
+        QAbstractItemModel* model = form.table()->model();
+        auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+            return model->index(row, column).data(role);
+        };
+        auto names = [&] {
+            QStringList list;
+            for (int r = 0; r < model->rowCount(); ++r)
+                list << cell(r, PortfolioColumn::Name).toString();
+            return list;
+        };
+        QCOMPARE(names(), (QStringList{u"가댐"_s, u"나댐, 보조"_s, u"다댐"_s}));
+        QCOMPARE(cell(0, PortfolioColumn::Index).toString(), u"2.16"_s);
+        QCOMPARE(cell(0, PortfolioColumn::Trend).toString(), u"▼"_s);
+        QCOMPARE(cell(0, PortfolioColumn::NextRegular).toString(), u"2025.02.28"_s);
+        QCOMPARE(cell(0, PortfolioColumn::NextRegular, Qt::BackgroundRole).value<QColor>(),
+                 QColor(QRgb(overdueRgb)));
+        QCOMPARE(cell(0, PortfolioColumn::NextPrecise, Qt::BackgroundRole).value<QColor>(),
+                 QColor(QRgb(dueSoonRgb)));
+        QVERIFY(!cell(0, PortfolioColumn::NextDiagnosis, Qt::BackgroundRole).isValid());
+        QVERIFY(!cell(0, PortfolioColumn::LastRegular, Qt::BackgroundRole).isValid());
+        QCOMPARE(cell(1, PortfolioColumn::NextRegular).toString(), u"2020.08.29 (최초)"_s);
+
+        form.table()->sortByColumn(PortfolioColumn::Index, Qt::DescendingOrder);
+        QCOMPARE(names(), (QStringList{u"다댐"_s, u"가댐"_s, u"나댐, 보조"_s}));
+        // By date, not by text; nothing due comes last.
+        form.table()->sortByColumn(PortfolioColumn::NextDiagnosis, Qt::AscendingOrder);
+        QCOMPARE(names(), (QStringList{u"나댐, 보조"_s, u"가댐"_s, u"다댐"_s}));
+        form.filterEdit()->setText(u"농어촌"_s);
+        QCOMPARE(names(), QStringList{u"나댐, 보조"_s});
+        form.filterEdit()->setText(u"다댐"_s);
+        QCOMPARE(names(), QStringList{u"다댐"_s});
+        form.filterEdit()->clear();
+
+        QCOMPARE(form.wordsEdit(InspectionKind::Regular)->text(), u"정기"_s);
+        form.wordsEdit(InspectionKind::Regular)->setText(u"정기,긴급"_s);
+        form.findChild<QPushButton*>(u"btnApplyWords"_s)->click();
+        QCOMPARE(loadInspectionKindWords(store).regular, (QStringList{u"정기"_s, u"긴급"_s}));
+        const int third = names().indexOf(u"다댐"_s);
+        QCOMPARE(cell(third, PortfolioColumn::NextRegular).toString(), u"2024.07.15"_s);
+
+        const QString csv = dir.filePath(u"현황.csv"_s);
+        const QString pdf = dir.filePath(u"현황.pdf"_s);
+        form.setAskFile([&](QWidget*, const QString&, const QString&, const QString& filter) {
+            return filter.contains(u"csv"_s) ? csv : pdf;
+        });
+        form.findChild<QPushButton*>(u"btnExportCsv"_s)->click();
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(bytes.mid(3)), portfolioCsv(form.model()->rows()));
+        QVERIFY(bytes.contains(u"2,다댐,긴급점검 1회"_s.toUtf8()));
+
+        form.findChild<QPushButton*>(u"btnPrint"_s)->click();
+        const QString printed = test::pdfPages(pdf).join(u'\n');
+        for (const QString& text : {u"시설물 현황"_s, u"나댐, 보조"_s, u"2020.08.29 (최초)"_s,
+                                    u"한국농어촌공사"_s})
+            QVERIFY2(printed.contains(text), qPrintable(text + u" in\n"_s + printed));
+
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int second = names().indexOf(u"나댐, 보조"_s);
+        const QRect rect = form.table()->visualRect(model->index(second, PortfolioColumn::Name));
+        // An item view takes a double-click on the item its press chose.
+        QTest::mouseClick(form.table()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(form.table()->viewport(), Qt::LeftButton, {}, rect.center());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.selectedFacilityId(), 1);
+    }
+
     void commandLineRefusesABadDay()
     {
         QFETCH_GLOBAL(QString, engine);
@@ -282,5 +369,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPortfolio)
+QTEST_MAIN(TestPortfolio)
 #include "tst_portfolio.moc"

@@ -10,6 +10,7 @@
 #include "facility/DamInfoNewForm.h"
 #include "facility/FacilityInfoForm.h"
 #include "facility/FacilityListForm.h"
+#include "facility/PortfolioForm.h"
 #include "reference/DefectTypeForm.h"
 #include "reference/InspTimesViewForm.h"
 #include "common/FacilityRecord.h"
@@ -131,6 +132,11 @@ void TMainForm::createActions()
     actToolDefectType =
         makeAction(u"actToolDefectType"_s, u"손상종류"_s, u"손상종류"_s, u"손상종류"_s,
                    ActionIcon::DefectTypes, {}, &TMainForm::onToolDefectType);
+    actToolPortfolio = new QAction(u"시설물 현황"_s, this);
+    actToolPortfolio->setObjectName(u"actToolPortfolio"_s);
+    actToolPortfolio->setStatusTip(
+        u"모든 시설물의 최근 평가와 법정 점검·진단 기한을 한눈에 봅니다"_s);
+    connect(actToolPortfolio, &QAction::triggered, this, &TMainForm::onToolPortfolio);
     actToolDbSettings = new QAction(u"데이터베이스 설정..."_s, this);
     actToolDbSettings->setObjectName(u"actToolDbSettings"_s);
     actToolDbSettings->setStatusTip(u"사용할 데이터베이스(파일 또는 서버)를 고릅니다"_s);
@@ -162,6 +168,7 @@ void TMainForm::createMenus()
     tools->addActions({actToolFcltInfo, actToolSectionList, actToolInspTimes});
     tools->addSeparator();
     tools->addAction(actToolDefectType);
+    tools->addAction(actToolPortfolio);
     tools->addSeparator();
     tools->addAction(actToolReportBook);
     tools->addSeparator();
@@ -475,6 +482,20 @@ void TMainForm::onToolDefectType()
 {
     TDefectTypeForm types(sharedConnection(), this);
     m_environment.runDialog(types);
+}
+
+void TMainForm::onToolPortfolio()
+{
+    if (!m_store)
+        return;
+    TPortfolioForm portfolio(sharedConnection(), *m_store, QDate::currentDate(), this);
+    if (m_environment.runDialog(portfolio) != QDialog::Accepted ||
+        portfolio.selectedFacilityId() < 0)
+        return;
+    // The facility double-clicked replaces the one open, if its page lets go.
+    if (!closeActiveChild())
+        return;
+    openFacility(portfolio.selectedFacilityId());
 }
 
 void TMainForm::onToolDbSettings()

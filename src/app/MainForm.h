@@ -117,6 +117,7 @@ private slots:
     void onToolSectionList();
     void onToolInspTimes();
     void onToolDefectType();
+    void onToolPortfolio();
     void onToolReportBook();
     void onToolDbSettings();
     void onHelpHelp();
@@ -164,6 +165,7 @@ private:
     QAction* actToolSectionList = nullptr;
     QAction* actToolInspTimes = nullptr;
     QAction* actToolDefectType = nullptr;
+    QAction* actToolPortfolio = nullptr;
     QAction* actToolReportBook = nullptr;
     QAction* actToolDbSettings = nullptr;
     QAction* actHelpHelp = nullptr;

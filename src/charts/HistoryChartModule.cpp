@@ -35,6 +35,10 @@ QChart* buildChart(const HistoryChartInput& input)
     const std::vector<HistoryChartPoint>& dated = input.points;
     QDate first = dated.empty() ? QDate::currentDate() : dated.front().start;
     QDate last = dated.empty() ? first : dated.back().start;
+    if (!input.forecast.empty()) {
+        first = std::min(first, input.forecast.front().date);
+        last = std::max(last, input.forecast.back().date);
+    }
     // One point, or several on one day, still gets a span to stand in.
     first = first.addDays(-30);
     last = last.addDays(30);
@@ -85,6 +89,28 @@ QChart* buildChart(const HistoryChartInput& input)
         area->setPen(Qt::NoPen);
         area->setName(band.grade);
         attach(area);
+    }
+
+    if (!input.forecast.empty()) {
+        auto* high = new QLineSeries;
+        auto* low = new QLineSeries;
+        auto* median = new QLineSeries;
+        median->setObjectName(u"forecastMedian"_s);
+        for (const HistoryForecastPoint& p : input.forecast) {
+            high->append(double(msecs(p.date)), p.high);
+            low->append(double(msecs(p.date)), p.low);
+            median->append(double(msecs(p.date)), p.median);
+        }
+        auto* band = new QAreaSeries(high, low);
+        band->setObjectName(u"forecastBand"_s);
+        band->setBrush(QColor(70, 90, 160, 60));
+        band->setPen(Qt::NoPen);
+        attach(band);
+        QPen dashed(QColor(0, 0, 128));
+        dashed.setWidthF(1.5);
+        dashed.setStyle(Qt::DashLine);
+        median->setPen(dashed);
+        attach(median);
     }
 
     auto* line = new QLineSeries;

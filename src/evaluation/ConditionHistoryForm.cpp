@@ -4,10 +4,12 @@
 #include "common/Messages.h"
 #include "common/NumberFormat.h"
 #include "db/DbError.h"
+#include "evaluation/Forecast.h"
 #include "evaluation/HistoryChartWidget.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -26,11 +28,17 @@ TConditionHistoryForm::TConditionHistoryForm(const QSqlDatabase& db, int facilit
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }
+    loadForecast(db, facilityId, node);
 
     auto* layout = new QVBoxLayout(this);
     m_chart = createHistoryChart(chartInput(node.name), this);
     m_chart->setMinimumSize(640, 340);
     layout->addWidget(m_chart, 3);
+    m_forecastLabel = new QLabel(m_forecastText, this);
+    m_forecastLabel->setObjectName(u"lblForecast"_s);
+    m_forecastLabel->setWordWrap(true);
+    m_forecastLabel->setVisible(!m_forecastText.isEmpty());
+    layout->addWidget(m_forecastLabel);
     m_table = new QTableWidget(this);
     m_table->setObjectName(u"ng_HISTORY"_s);
     layout->addWidget(m_table, 1);
@@ -56,7 +64,38 @@ HistoryChartInput TConditionHistoryForm::chartInput(const QString& nodeName) con
             input.points.push_back({start, p.index, p.grade});
     }
     input.bands = gradeBands();
+    input.forecast = m_forecast;
     return input;
+}
+
+void TConditionHistoryForm::loadForecast(const QSqlDatabase& db, int facilityId,
+                                         const DamElementData& node)
+{
+    try {
+        const FacilityForecast model = FacilityForecast::load(db, facilityId);
+        const int id = node.level == Level::Facility ? facilityId : node.id;
+        for (const ForecastCurvePoint& p : forecastCurve(model, node.level, id))
+            m_forecast.push_back({p.date, p.median, p.low, p.high});
+        const std::optional<ForecastNode> in5 = model.node(node.level, id, 5);
+        if (m_forecast.empty() || !in5)
+            return;
+        m_forecastText = u"예측(점선, 띠는 10~90 %): 5년 뒤 기대 평가지수 %1"_s.arg(
+            QString::number(in5->expectedIndex, 'f', 2));
+        m_forecastText += in5->yearD ? u", D등급 도달 예상 %1년"_s.arg(*in5->yearD)
+                                     : u", D등급 도달 예상 없음"_s;
+        QStringList pooled;
+        const QStringList lines = model.rates().describe();
+        for (std::size_t g = 0; g < model.rates().grades.size(); ++g) {
+            if (model.rates().grades[g].pooled)
+                pooled << lines[int(g)];
+        }
+        if (!pooled.isEmpty())
+            m_forecastText += u"\n"_s + pooled.join(u"\n"_s);
+    } catch (const DbError&) {
+        // Without the forecast the history stands as it is.
+        m_forecast.clear();
+        m_forecastText.clear();
+    }
 }
 
 void TConditionHistoryForm::fillTable()

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <vector>
 
+class QLabel;
 class QTableWidget;
 
 // "상태 이력": the index of one node over the inspection times of its facility
@@ -25,12 +26,21 @@ public:
     // The chart (a QChartView), or a label saying why it could not be drawn.
     QWidget* chart() const { return m_chart; }
     QTableWidget* table() const { return m_table; }
+    // What the forecast drawn after the last inspection says, with the rates
+    // that were pooled; empty without a forecast.
+    QLabel* forecastLabel() const { return m_forecastLabel; }
+    const std::vector<tavo::HistoryForecastPoint>& forecast() const { return m_forecast; }
 
 private:
     tavo::HistoryChartInput chartInput(const QString& nodeName) const;
     void fillTable();
 
+    void loadForecast(const QSqlDatabase& db, int facilityId, const DamElementData& node);
+
     std::vector<tavo::HistoryPoint> m_points;
+    std::vector<tavo::HistoryForecastPoint> m_forecast;
+    QString m_forecastText;
+    QLabel* m_forecastLabel = nullptr;
     QWidget* m_chart = nullptr;
     QTableWidget* m_table = nullptr;
 };

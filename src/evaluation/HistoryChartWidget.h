@@ -23,11 +23,22 @@ struct HistoryChartPoint
     QString grade;
 };
 
+// The forecast after the last inspection: the median index and the band
+// from the 10 % to the 90 % value.
+struct HistoryForecastPoint
+{
+    QDate date;
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
 struct HistoryChartInput
 {
     QString title;
     std::vector<HistoryChartPoint> points; // oldest first, each with a start date
     std::vector<GradeBand> bands;          // A at the top to E at the bottom
+    std::vector<HistoryForecastPoint> forecast; // by date; empty for none
 };
 
 // The chart view for input as a child of parent (a QChartView named
