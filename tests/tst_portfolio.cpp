@@ -4,6 +4,7 @@
 #include "reference/DueDates.h"
 #include "reference/InspectionKinds.h"
 #include "support/PdfText.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -327,8 +328,9 @@ private slots:
 
         const QString csv = dir.filePath(u"현황.csv"_s);
         const QString pdf = dir.filePath(u"현황.pdf"_s);
-        form.setAskFile([&](QWidget*, const QString&, const QString&, const QString& filter) {
-            return filter.contains(u"csv"_s) ? csv : pdf;
+        const QString forecastPdf = dir.filePath(u"예측.pdf"_s);
+        form.setAskFile([&](QWidget*, const QString& title, const QString&, const QString& filter) {
+            return filter.contains(u"csv"_s) ? csv : title.contains(u"예측"_s) ? forecastPdf : pdf;
         });
         form.findChild<QPushButton*>(u"btnExportCsv"_s)->click();
         QFile file(csv);
@@ -343,6 +345,19 @@ private slots:
         for (const QString& text : {u"시설물 현황"_s, u"나댐, 보조"_s, u"2020.08.29 (최초)"_s,
                                     u"한국농어촌공사"_s})
             QVERIFY2(printed.contains(text), qPrintable(text + u" in\n"_s + printed));
+
+        // The forecast of the facility of the selected row.
+        {
+            test::ScriptedMessages messages;
+            form.findChild<QPushButton*>(u"btnPrintForecast"_s)->click();
+            QCOMPARE(messages.texts(), QStringList{u"시설물을 선택하세요."_s});
+            form.table()->setCurrentIndex(model->index(names().indexOf(u"가댐"_s), 0));
+            form.findChild<QPushButton*>(u"btnPrintForecast"_s)->click();
+            QCOMPARE(messages.texts().size(), 1);
+            const QString text = test::pdfPages(forecastPdf).join(u'\n');
+            QVERIFY2(text.contains(u"상태 예측 - 가댐"_s) && text.contains(u"A등급: 이동 0회"_s),
+                     qPrintable(text));
+        }
 
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

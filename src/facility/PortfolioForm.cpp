@@ -1,7 +1,9 @@
 #include "facility/PortfolioForm.h"
 
+#include "common/CommonUtils.h"
 #include "common/Messages.h"
 #include "db/DbError.h"
+#include "evaluation/Forecast.h"
 #include "reports/PortfolioPrint.h"
 
 #include <QColor>
@@ -111,6 +113,10 @@ TPortfolioForm::TPortfolioForm(const QSqlDatabase& db, QSettings& store, const Q
 
     auto* print = new QPushButton(u"인쇄(PDF)"_s, this);
     print->setObjectName(u"btnPrint"_s);
+    auto* forecast = new QPushButton(u"상태 예측 인쇄(PDF)"_s, this);
+    forecast->setObjectName(u"btnPrintForecast"_s);
+    forecast->setToolTip(u"고른 시설물의 1·5·10년 뒤 상태 예측을 PDF로 만듭니다"_s);
+    connect(forecast, &QPushButton::clicked, this, &TPortfolioForm::printForecastPdf);
     auto* csv = new QPushButton(u"CSV 저장"_s, this);
     csv->setObjectName(u"btnExportCsv"_s);
     auto* close = new QPushButton(u"닫 기(&C)"_s, this);
@@ -133,6 +139,7 @@ TPortfolioForm::TPortfolioForm(const QSqlDatabase& db, QSettings& store, const Q
     top->addWidget(legend);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(forecast);
     buttons->addWidget(print);
     buttons->addWidget(csv);
     buttons->addWidget(close);
@@ -215,4 +222,29 @@ void TPortfolioForm::exportCsv()
     QString error;
     if (!writePortfolioCsv(path, m_model->rows(), &error))
         Messages::error(error, windowTitle());
+}
+
+void TPortfolioForm::printForecastPdf()
+{
+    const QModelIndex current = m_table->currentIndex();
+    if (!current.isValid()) {
+        Messages::information(u"시설물을 선택하세요."_s, u"시설물 선택"_s);
+        return;
+    }
+    const int facilityId = current.data(PortfolioTableModel::facilityRole).toInt();
+    const QString name = current.siblingAtColumn(PortfolioColumn::Name).data().toString();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = m_askFile(
+        this, u"상태 예측 인쇄"_s,
+        QDir(documents).filePath(u"%1_상태예측.pdf"_s.arg(fileNameSafe(name))),
+        u"PDF 파일 (*.pdf)"_s);
+    if (path.isEmpty())
+        return;
+    try {
+        QString error;
+        if (!tavo::printForecastPdf(FacilityForecast::load(m_db, facilityId), name, path, &error))
+            Messages::error(error, windowTitle());
+    } catch (const DbError& e) {
+        Messages::databaseError(e, windowTitle());
+    }
 }

@@ -16,7 +16,8 @@ class QTableView;
 // the inspections the law requires of it, sortable and filtered by name or
 // managing body. A double-click ends the window with OK on that facility.
 // The words that tell the inspection kinds apart are edited here and kept in
-// the settings; the table can be printed to PDF and saved as CSV.
+// the settings; the table can be printed to PDF and saved as CSV, and the
+// selected facility's forecast printed to PDF.
 class TPortfolioForm : public QDialog
 {
     Q_OBJECT
@@ -46,6 +47,8 @@ public slots:
     void applyWords();
     void printPdf();
     void exportCsv();
+    // The forecast of the facility of the selected row, as a PDF.
+    void printForecastPdf();
 
 private:
     void openRow(const QModelIndex& index);
