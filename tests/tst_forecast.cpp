@@ -207,6 +207,13 @@ private slots:
         QFETCH_GLOBAL(QString, engine);
         test::ScratchDb scratch(engine);
         const test::SampleFacility f = test::insertSampleFacility(scratch.db());
+        for (int i = 0; i < 2; ++i) {
+            SqlStatement(scratch.db(), u"UPDATE INSP_TIMES SET INSP_START_DATE = :S "
+                                       "WHERE INSP_TIME_ID = :T"_s)
+                .bind(u":S"_s, QString::number(2008 + i) + u"0401090000"_s)
+                .bind(u":T"_s, f.inspectionTimes.at(std::size_t(i)))
+                .exec();
+        }
         QTemporaryDir config;
         QStringList args{u"forecast"_s, u"--facility"_s, QString::number(f.facilityId),
                          u"--years"_s, u"10"_s};
@@ -215,7 +222,8 @@ private slots:
         const auto result =
             test::runCli(args, {}, {test::serverConfigEnvironment(config.path())});
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-        QVERIFY2(result.err.contains(u"이동 0회"_s), qPrintable(result.err));
+        // Both members were seen in B a year apart: two years in B, no move.
+        QVERIFY2(result.err.contains(u"B등급: 이동 0회 / 2.00년"_s), qPrintable(result.err));
 
         QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.takeFirst(), u"LEVEL,NODE_ID,NODE_NAME,EVAL_INDEX,EVAL_GRADE,P_A,P_B,"

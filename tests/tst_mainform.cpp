@@ -10,6 +10,7 @@
 #include "support/Fixtures.h"
 #include "common/GridWidget.h"
 #include "facility/FacilityListForm.h"
+#include "facility/PortfolioForm.h"
 #include "db/DbError.h"
 #include "db/FailureText.h"
 #include "db/SqlStatement.h"
@@ -627,6 +628,42 @@ private slots:
         QCOMPARE(shown, (QStringList{u"TDamInfoNewForm"_s, u"TDamInfoNewForm"_s, u"TFacilityListForm"_s,
                                      u"TFacilityListForm"_s, u"TFacilityInfoForm"_s, u"TFacilityInfoForm"_s,
                                      u"TInspectionTimesViewForm"_s, u"TDefectTypeForm"_s}));
+    }
+
+    // A facility double-clicked in "시설물 현황" is opened, in place of the
+    // one open before; closing the window opens nothing.
+    void portfolioOpensTheFacilityPicked()
+    {
+        m_db = std::make_unique<tavo::test::ScratchDb>(u"sqlite"_s);
+        insertFacility(m_db->db(), 7, u"가람댐"_s);
+        insertFacility(m_db->db(), 8, u"나래댐"_s);
+        MainFormEnvironment env = environment(m_db->sqlitePath());
+        QString pick;
+        env.runDialog = [&](QDialog& dialog) {
+            auto* portfolio = qobject_cast<TPortfolioForm*>(&dialog);
+            if (!portfolio || pick.isEmpty())
+                return int(QDialog::Rejected);
+            QAbstractItemModel* model = portfolio->table()->model();
+            for (int r = 0; r < model->rowCount(); ++r) {
+                if (model->index(r, 0).data().toString() == pick)
+                    emit portfolio->table()->doubleClicked(model->index(r, 0));
+            }
+            return portfolio->result();
+        };
+        TMainForm form(std::move(env));
+        QVERIFY(form.start());
+        action(form, u"actToolPortfolio"_s)->trigger();
+        QVERIFY(!form.workspace());
+        pick = u"가람댐"_s;
+        action(form, u"actToolPortfolio"_s)->trigger();
+        QVERIFY(form.workspace());
+        QCOMPARE(form.currentFacility(), 7);
+        pick = u"나래댐"_s;
+        action(form, u"actToolPortfolio"_s)->trigger();
+        flushDeletions();
+        QVERIFY(form.workspace());
+        QCOMPARE(form.currentFacility(), 8);
+        QVERIFY(form.isFacilityOpen());
     }
 
     // Last: the translations stay installed for the rest of the process.
