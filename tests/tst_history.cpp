@@ -201,12 +201,13 @@ private slots:
     }
 
     // After the last inspection the dialog draws the forecast: it starts at
-    // the member's index and falls as the member worsens, the band around the
-    // median; with so few moves the rates are pooled and the dialog says so.
+    // the member's index (low in C) and falls as the member worsens, the band
+    // around the median; with so few moves the rates are pooled and the
+    // dialog says so.
     void dialogDrawsTheForecast()
     {
         const int m1 = m_f.individualMembers.at(1);
-        SqlStatement(db(), u"UPDATE DAM_EVAL_INDV_SECTION SET EVAL_INDEX = 2.9 "
+        SqlStatement(db(), u"UPDATE DAM_EVAL_INDV_SECTION SET EVAL_INDEX = 2.6 "
                            "WHERE INDV_SECTION_ID = :M AND INSP_TIME_ID = :T"_s)
             .bind(u":M"_s, m1)
             .bind(u":T"_s, m_t2)
@@ -219,10 +220,12 @@ private slots:
         const auto& forecast = dialog.forecast();
         QVERIFY(forecast.size() > 10);
         QCOMPARE(forecast.front().date, QDate(2009, 4, 1));
-        QCOMPARE(forecast.front().median, 2.9);
-        QVERIFY(forecast.back().median < forecast.front().median);
+        QCOMPARE(forecast.front().median, 2.6);
+        // Ten years on it has most likely passed D into E, whose band it
+        // stands in the middle of, never below the scale.
+        QCOMPARE(forecast.back().median, 1.25);
         for (const HistoryForecastPoint& p : forecast)
-            QVERIFY(p.low <= p.median && p.median <= p.high);
+            QVERIFY(1.0 <= p.low && p.low <= p.median && p.median <= p.high && p.high <= 2.6);
         QVERIFY2(dialog.forecastLabel()->text().contains(u"합산"_s),
                  qPrintable(dialog.forecastLabel()->text()));
         auto* view = qobject_cast<QChartView*>(dialog.chart());

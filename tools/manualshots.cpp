@@ -25,6 +25,7 @@
 #include "facility/DamInfoNewForm.h"
 #include "facility/FacilityInfoForm.h"
 #include "facility/FacilityListForm.h"
+#include "facility/PortfolioForm.h"
 #include "reference/DefectTypeForm.h"
 #include "reference/DemoDam.h"
 #include "reference/InspTimesViewForm.h"
@@ -382,6 +383,11 @@ int main(int argc, char* argv[])
             QSettings store(iniPath, QSettings::IniFormat);
             TDatabaseSettingsForm settings(main.dataModule(), store, {}, &main);
             shots.take(&settings, u"database-settings"_s, QSize(640, 520));
+        }
+        {
+            QSettings store(iniPath, QSettings::IniFormat);
+            TPortfolioForm portfolio(db, store, QDate::currentDate(), &main);
+            shots.take(&portfolio, u"portfolio"_s, QSize(1180, 560));
         }
         main.closeActiveChild();
         main.hide();

@@ -184,6 +184,11 @@ double gradeMidIndex(int grade)
     return mid[std::clamp(grade, 0, forecastGrades - 1)];
 }
 
+double forecastIndexIn(int grade, double index)
+{
+    return grade == gradeNumber(index) ? index : gradeMidIndex(grade);
+}
+
 QStringList RateModel::describe() const
 {
     QStringList lines;
@@ -416,18 +421,18 @@ std::vector<ForecastNode> FacilityForecast::pass(double years) const
         if (node.member) {
             const Member& m = *node.member;
             const GradeVector p = times(m.atOrigin, step);
-            double change = 0;
+            double mean = 0;
             double square = 0;
             for (int g = 0; g < forecastGrades; ++g) {
-                const double shift = gradeMidIndex(g) - gradeMidIndex(m.grade);
-                change += p[std::size_t(g)] * shift;
-                square += p[std::size_t(g)] * shift * shift;
+                const double value = forecastIndexIn(g, m.index);
+                mean += p[std::size_t(g)] * value;
+                square += p[std::size_t(g)] * value * value;
             }
             f.known = true;
             f.index = m.index;
             f.probabilities = p;
-            f.expectedIndex = m.index + change;
-            variance[i] = std::max(0.0, square - change * change);
+            f.expectedIndex = mean;
+            variance[i] = std::max(0.0, square - mean * mean);
             continue;
         }
         double total = 0;
@@ -528,13 +533,12 @@ ForecastCurvePoint forecastSpread(const ForecastNode& node)
         return {{}, node.expectedIndex, node.expectedIndex - z90 * node.deviation,
                 node.expectedIndex + z90 * node.deviation};
     }
-    const int now = gradeNumber(node.index);
     const auto quantile = [&](double q) {
         double sum = 0;
         for (int g = forecastGrades - 1; g >= 0; --g) {
             sum += node.probabilities[std::size_t(g)];
             if (sum >= q - 1e-12)
-                return node.index + gradeMidIndex(g) - gradeMidIndex(now);
+                return forecastIndexIn(g, node.index);
         }
         return node.index;
     };

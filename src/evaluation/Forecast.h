@@ -72,6 +72,10 @@ std::optional<double> expectedYearsToD(const RateModel& model, int from);
 // of its band (A 4.75, B 4.0, C 3.0, D 2.0, E 1.25).
 double gradeMidIndex(int grade);
 
+// The index a member of that index stands at in grade: its own index while
+// it keeps its grade, the middle of the grade's band once it has moved.
+double forecastIndexIn(int grade, double index);
+
 // Every member's evaluated inspections in the database, by date, for the
 // rates. Throws DbError.
 std::vector<std::vector<GradeObservation>> loadAllMemberHistories(const QSqlDatabase& db);
