@@ -11,6 +11,7 @@
 #include "common/BackgroundWorkUi.h"
 #include "common/CommonData.h"
 #include "common/FacilityTreeWidget.h"
+#include "common/GridWidget.h"
 #include "common/Fonts.h"
 #include "common/KoreanLocale.h"
 #include "common/Messages.h"
@@ -20,8 +21,11 @@
 #include "db/Schema.h"
 #include "db/SqlStatement.h"
 #include "evaluation/ConditionHistoryForm.h"
+#include "evaluation/DefectPhotos.h"
 #include "evaluation/DemoEvaluation.h"
 #include "evaluation/EvalManageForm.h"
+#include "evaluation/PhotoImport.h"
+#include "evaluation/Step1PageWidget.h"
 #include "facility/DamInfoNewForm.h"
 #include "facility/FacilityInfoForm.h"
 #include "facility/FacilityListForm.h"
@@ -32,11 +36,14 @@
 #include "reports/PrintPreviewUi.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
@@ -154,6 +161,44 @@ private:
     int m_taken = 0;
 };
 
+// A photo of a concrete surface with a crack, drawn here so that the
+// pictures need no files: grey speckles, a dark jagged line and a scale.
+QByteArray drawnDefectPhoto(int variant)
+{
+    QImage image(1200, 900, QImage::Format_RGB32);
+    image.fill(QColor(168, 166, 160));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    quint32 seed = 7u + quint32(variant);
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 6000; ++i) {
+        const int shade = 120 + int(next() % 90);
+        painter.setPen(QColor(shade, shade, shade - 6));
+        painter.drawPoint(int(next() % 1200), int(next() % 900));
+    }
+    QPainterPath crack(QPointF(80, 180 + variant * 120));
+    QPointF at = crack.currentPosition();
+    while (at.x() < 1120) {
+        at += QPointF(40 + next() % 50, int(next() % 70) - 35);
+        crack.lineTo(at);
+    }
+    painter.setPen(QPen(QColor(45, 42, 40), 6 - variant * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(crack);
+    painter.setPen(QPen(Qt::white, 4));
+    painter.drawLine(80, 820, 480, 820);
+    painter.setFont(QFont(u"굴림"_s, 28));
+    painter.drawText(QRect(80, 760, 400, 50), Qt::AlignCenter, u"1 m"_s);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QTreeWidgetItem* findNode(QTreeWidget* tree, const QString& name)
 {
     const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
@@ -221,6 +266,32 @@ int main(int argc, char* argv[])
                     err() << "manualshots: the demonstration dam could not be evaluated" << Qt::endl;
                     return 1;
                 }
+            }
+            // Two photos of the first defect the step-1 picture shows.
+            QString defectId;
+            {
+                tavo::SqlStatement first(db, u"SELECT d.DEFECT_ID AS ID FROM DEFECT_LIST d JOIN "
+                                             "DAM_INDV_SECTION s ON s.INDV_SECTION_ID = d.DRAWING_ID "
+                                             "WHERE s.FCLT_ID = :FCLT_ID AND d.INSP_TIME_ID = :T "
+                                             "ORDER BY s.INDV_SECTION_ID, d.DEFECT_ID DESC"_s);
+                first.bind(u":FCLT_ID"_s, facilityId).bind(u":T"_s, ids.back()).exec();
+                if (first.next())
+                    defectId = first.textValue(u"ID"_s);
+            }
+            if (defectId.isEmpty()) {
+                err() << "manualshots: the demonstration dam has no defect to photograph" << Qt::endl;
+                return 1;
+            }
+            for (int variant = 0; variant < 2; ++variant) {
+                QString error;
+                const auto photo = tavo::preparePhotoData(drawnDefectPhoto(variant),
+                                                          u"crack%1.png"_s.arg(variant + 1), error);
+                if (!photo) {
+                    err() << "manualshots: " << error << Qt::endl;
+                    return 1;
+                }
+                tavo::addDefectPhoto(db, defectId, *photo,
+                                     variant == 0 ? u"전경"_s : u"근경"_s);
             }
         } catch (const tavo::DbError& e) {
             err() << "manualshots: " << e.text() << Qt::endl;
@@ -352,6 +423,8 @@ int main(int argc, char* argv[])
                 emit workspace->tree()->itemClicked(item, 0);
                 if (n.tab >= 0)
                     workspace->memberTabs()->setCurrentIndex(n.tab);
+                if (n.tab == 0) // the first defect, whose photos the panel shows
+                    workspace->step1Page()->grid()->selectCell(0, 1);
                 shots.take(&main, u"workspace-"_s + n.name, QSize(1280, 820));
             }
 
