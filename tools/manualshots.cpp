@@ -459,7 +459,9 @@ int main(int argc, char* argv[])
         }
         {
             QSettings store(iniPath, QSettings::IniFormat);
-            TPortfolioForm portfolio(db, store, QDate::currentDate(), &main);
+            // A fixed day after the demonstration's last inspection, so that
+            // the due dates and their colours stay the same from build to build.
+            TPortfolioForm portfolio(db, store, QDate(2026, 11, 2), &main);
             shots.take(&portfolio, u"portfolio"_s, QSize(1180, 560));
         }
         main.closeActiveChild();
