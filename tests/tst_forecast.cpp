@@ -1,5 +1,8 @@
+#include "common/CommonData.h"
 #include "db/SqlStatement.h"
+#include "evaluation/DemoEvaluation.h"
 #include "evaluation/Forecast.h"
+#include "reference/DemoDam.h"
 #include "support/Fixtures.h"
 #include "support/TestDb.h"
 
@@ -243,6 +246,35 @@ private slots:
         }
         QCOMPARE(levels.first(), u"-1"_s);
         QCOMPARE(levels.count(u"3"_s), int(f.individualMembers.size()));
+    }
+
+    // The demonstration dam worsens fast from few moves: its forecast, and
+    // the band drawn around it, stay on the index scale however far ahead.
+    void forecastStaysOnTheScale()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        test::ScratchDb scratch(engine);
+        const int facility = createDemoDam(scratch.db()).facilityId;
+        SqlStatement times(scratch.db(), u"SELECT INSP_TIME_ID FROM INSP_TIMES WHERE FCLT_ID = :F "
+                                         "ORDER BY INSP_TIME_ID"_s);
+        times.bind(u":F"_s, facility).exec();
+        std::vector<int> ids;
+        while (times.next())
+            ids.push_back(times.intValue(u"INSP_TIME_ID"_s));
+        for (int id : ids)
+            QVERIFY(evaluateWithDemoInputs(scratch.db(), facility, id));
+
+        const FacilityForecast model = FacilityForecast::load(scratch.db(), facility);
+        const std::optional<ForecastNode> far = model.node(::Level::Facility, facility, 30);
+        QVERIFY(far && far->known);
+        QVERIFY2(far->expectedIndex >= 1.0 && far->expectedIndex <= 5.0,
+                 qPrintable(QString::number(far->expectedIndex)));
+        const auto curve = forecastCurve(model, ::Level::Facility, facility, 30, 1);
+        QVERIFY(!curve.empty());
+        for (const ForecastCurvePoint& p : curve) {
+            QVERIFY2(p.low >= 1.0 && p.low <= p.median && p.median <= p.high && p.high <= 5.0,
+                     qPrintable(u"%1 %2 %3"_s.arg(p.low).arg(p.median).arg(p.high)));
+        }
     }
 };
 

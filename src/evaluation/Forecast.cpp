@@ -460,7 +460,9 @@ std::vector<ForecastNode> FacilityForecast::pass(double years) const
         }
         f.known = true;
         f.index = node.storedIndex.value_or(base);
-        f.expectedIndex = f.index + change;
+        // A stored index below its members' share can otherwise be carried
+        // past the scale's ends.
+        f.expectedIndex = std::clamp(f.index + change, 1.0, 5.0);
     }
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i].deviation = std::sqrt(variance[i]);
@@ -530,8 +532,8 @@ ForecastCurvePoint forecastSpread(const ForecastNode& node)
 {
     if (node.level != Level::IndividualMember) {
         constexpr double z90 = 1.2815515655446004; // the normal's 90 % point
-        return {{}, node.expectedIndex, node.expectedIndex - z90 * node.deviation,
-                node.expectedIndex + z90 * node.deviation};
+        return {{}, node.expectedIndex, std::max(1.0, node.expectedIndex - z90 * node.deviation),
+                std::min(5.0, node.expectedIndex + z90 * node.deviation)};
     }
     const auto quantile = [&](double q) {
         double sum = 0;
