@@ -150,9 +150,11 @@ std::optional<PreparedPhoto> preparePhotoData(const QByteArray& bytes, const QSt
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(false); // turned below, by the EXIF data read here
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
+    // A JPEG is turned below by the EXIF data read here; a HEIC file keeps
+    // its orientation in its container, which Qt's plugin reads itself.
+    reader.setAutoTransform(format != "jpeg");
     if (!reader.canRead() || !QList<QByteArray>{"jpeg", "png", "heic", "heif"}.contains(format)) {
         error = refusal(name, notAPhoto());
         return std::nullopt;

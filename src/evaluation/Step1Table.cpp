@@ -128,8 +128,9 @@ void saveDefectList(const QSqlDatabase& db, int memberId, int inspTimeId,
         SqlStatement stored(db, u"SELECT DEFECT_ID FROM DEFECT_LIST WHERE DRAWING_ID = :INDV_SECTION_ID "
                                 "AND INSP_TIME_ID = :INSP_TIME_ID"_s);
         stored.bind(u":INDV_SECTION_ID"_s, memberId).bind(u":INSP_TIME_ID"_s, inspTimeId).exec();
+        // Compared as the page holds them: without blanks.
         while (stored.next())
-            dropped << stored.textValue(u"DEFECT_ID"_s);
+            dropped << stored.textValue(u"DEFECT_ID"_s).trimmed();
     }
     for (const DefectRow& row : rows) {
         if (!row.added && row.inspTimeId == inspTimeId && !row.number.isEmpty() && !row.typeName.isEmpty() &&
