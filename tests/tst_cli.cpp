@@ -1,8 +1,10 @@
+#include "cli/ManPage.h"
 #include "db/MdbDataModule.h"
 #include "db/Schema.h"
 #include "support/TestDb.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,8 +36,8 @@ private slots:
             if (!match.captured(2).contains(u"[--db PATH | --server]"_s))
                 withoutDb << match.captured(1);
         }
-        QCOMPARE(withoutDb, QStringList{u"transfer"_s});
-        QVERIFY2(result.out.contains(u"Every command but transfer takes --db PATH"_s), qPrintable(result.out));
+        QCOMPARE(withoutDb, (QStringList{u"transfer"_s, u"help"_s}));
+        QVERIFY2(result.out.contains(u"Every command but transfer, help takes --db PATH"_s), qPrintable(result.out));
     }
 
     // report and book are drawn by tavo-print; a tavo-cli without it says so.
@@ -71,6 +73,10 @@ private slots:
             << u"--facility"_s;
         QTest::newRow("empty --db") << QStringList{u"init-db"_s, u"--db"_s, QString()}
                                     << u"--db에 준 경로가 비어 있습니다"_s;
+        QTest::newRow("help for an unknown command")
+            << QStringList{u"help"_s, u"evaluate"_s} << u"알 수 없는 명령입니다: evaluate\n"_s;
+        QTest::newRow("help for two commands")
+            << QStringList{u"help"_s, u"demo"_s, u"batch"_s} << u"unexpected argument: batch\n"_s;
     }
     void refusalsSayWhy()
     {
@@ -84,6 +90,87 @@ private slots:
                  qPrintable(result.err));
         QVERIFY2(result.out.isEmpty(), qPrintable(result.out));
         QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // Each command's part of the manual page as text: its synopsis, an item
+    // for every option its usage names, and nothing of the roff left.
+    void helpPrintsEachCommandsPartOfTheManualPage()
+    {
+        const auto list = runCli({u"--help"_s});
+        QCOMPARE(list.exitCode, 0);
+        static const QRegularExpression usage(u"^  (\\S+)(.*)$"_s, QRegularExpression::MultilineOption);
+        static const QRegularExpression option(u"--[a-z][a-z-]*"_s);
+        static const QRegularExpression roff(u"^\\.|\\\\"_s, QRegularExpression::MultilineOption);
+        QStringList commands;
+        for (auto it = usage.globalMatch(list.out); it.hasNext();) {
+            const auto match = it.next();
+            const QString name = match.captured(1);
+            commands << name;
+            const auto result = runCli({u"help"_s, name});
+            QVERIFY2(result.exitCode == 0 && result.err.isEmpty(), qPrintable(name + u": "_s + result.err));
+            QVERIFY2(result.out.startsWith(name + u'\n') && result.out.contains(u"tavo-cli "_s + name),
+                     qPrintable(result.out));
+            QVERIFY2(!roff.match(result.out).hasMatch(), qPrintable(result.out));
+            QSet<QString> items; // the options of the items' tags
+            for (const QString& line : result.out.split(u'\n')) {
+                if (line.trimmed().startsWith(u"--"_s)) {
+                    for (auto o = option.globalMatch(line); o.hasNext();)
+                        items.insert(o.next().captured());
+                }
+            }
+            for (auto o = option.globalMatch(match.captured(2)); o.hasNext();) {
+                const QString name = o.next().captured();
+                QVERIFY2(items.contains(name), qPrintable(u"no item for %1 in\n%2"_s.arg(name, result.out)));
+            }
+        }
+        QVERIFY2(commands.contains(u"help"_s) && commands.size() >= 10, qPrintable(list.out));
+    }
+
+    // Requests dropped, paragraphs filled, items and unfilled lines indented.
+    void roffBecomesText_data()
+    {
+        QTest::addColumn<QStringList>("roff");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fonts and escapes")
+            << QStringList{u".B tavo-cli demo"_s, u".RB [ \\-\\-db"_s, u".IR PATH \" |\""_s,
+                           u".BR \\-\\-server ]"_s, u"is \\fBbold\\fR, \\fIslanted\\fP and \\-1\\(em"_s,
+                           u".B \"say \"\"hi\"\"\""_s}
+            << 78 << u"tavo-cli demo [--db PATH | --server] is bold, slanted and -1— say \"hi\"\n"_s;
+        QTest::newRow("tagged items")
+            << QStringList{u"Before."_s, u".TP"_s, u".BI \\-\\-seed \" S\""_s, u"A whole"_s, u"number."_s,
+                           u".TP"_s, u".B \\-\\-replace"_s, u"Empties."_s, u".PP"_s, u"After."_s}
+            << 78 << u"Before.\n\n--seed S\n    A whole number.\n\n--replace\n    Empties.\n\nAfter.\n"_s;
+        QTest::newRow("unfilled lines")
+            << QStringList{u".nf"_s, u".RS"_s, u"a  \\-b"_s, u"c"_s, u".RE"_s, u".fi"_s, u"x"_s, u"y"_s}
+            << 78 << u"    a  -b\n    c\nx y\n"_s;
+        QTest::newRow("filled to the width")
+            << QStringList{u"one two three"_s, u"four five six seven"_s} << 20
+            << u"one two three four\nfive six seven\n"_s;
+        QTest::newRow("comments and other requests")
+            << QStringList{u".\\\" a note"_s, u".TH X 1"_s, u".ad l"_s, u"word"_s, u".br"_s, u"next"_s}
+            << 78 << u"word\nnext\n"_s;
+    }
+    void roffBecomesText()
+    {
+        QFETCH(QStringList, roff);
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        QCOMPARE(tavo::cli::roffToText(roff, 0, width), text);
+    }
+
+    // A command's part adds the general options it takes and does not
+    // describe itself, and no other.
+    void commandPartAddsTheGeneralOptionsItTakes()
+    {
+        const QString page = u".SH COMMANDS\n.SS one\n.B tavo-cli one\n.TP\n.B \\-\\-own\nIts own.\n"
+                             ".SS two\nOther.\n.SH OPTIONS\nIntro.\n.TP\n.BI \\-\\-db \" PATH\"\nThe file.\n"
+                             ".TP\n.B \\-\\-own\nGeneral own.\n.TP\n.B \\-\\-else\nElse.\n"
+                             ".SH EXIT STATUS\n.TP\n.B 0\nDone.\n"_s;
+        QCOMPARE(tavo::cli::commandManual(page, u"one"_s, {u"own"_s, u"db"_s}),
+                 u"one\n    tavo-cli one\n\n    --own\n        Its own.\n\nOPTIONS\n    --db PATH\n"
+                 "        The file.\n"_s);
+        QCOMPARE(tavo::cli::commandManual(page, u"three"_s, {}), QString());
     }
 
     void unknownCommandOrOptionIsRefused()

@@ -2,6 +2,7 @@
 #include "app/HelpForm.h"
 #include "app/MainForm.h"
 #include "app/PathLabelUi.h"
+#include "common/HelpChapters.h"
 #include "common/FacilityTreeWidget.h"
 #include "common/KoreanLocale.h"
 #include "evaluation/EvalManageForm.h"
@@ -121,11 +122,14 @@ class TestMainForm : public QObject
     }
 
     // A main window started on a scratch database holding facility 7.
-    std::unique_ptr<TMainForm> startedForm()
+    std::unique_ptr<TMainForm> startedForm(const std::function<void(MainFormEnvironment&)>& adjust = {})
     {
         m_db = std::make_unique<tavo::test::ScratchDb>(u"sqlite"_s);
         insertFacility(m_db->db(), 7, u"  가람댐 "_s);
-        auto form = std::make_unique<TMainForm>(environment(m_db->sqlitePath()));
+        MainFormEnvironment env = environment(m_db->sqlitePath());
+        if (adjust)
+            adjust(env);
+        auto form = std::make_unique<TMainForm>(std::move(env));
         if (!form->start())
             qFatal("the main window did not start on a scratch database");
         form->show();
@@ -731,6 +735,89 @@ private slots:
         // Asked again: the same window.
         action(*form, u"actHelpHelp"_s)->trigger();
         QCOMPARE(form->helpWindow(), help);
+        QVERIFY(messages.shown().isEmpty());
+    }
+
+    // F1 opens the help at the chapter of the window it is pressed in: the
+    // frame's own, the workspace's from the frame while the workspace is open,
+    // a modal dialog's (where the help can be used and which it outlives),
+    // a step page's; a chapter the manual lacks opens it at its start.
+    void f1OpensTheHelpAtTheWindowsChapter_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("manual"); // empty: the program's own
+        QTest::addColumn<QString>("chapter"); // heading without its number
+        QTest::newRow("main window") << u"frame"_s << QString() << u"시작과 종료"_s;
+        QTest::newRow("frame, workspace open") << u"frame with workspace"_s << QString() << u"여섯 단계 평가"_s;
+        QTest::newRow("step page") << u"step page"_s << QString() << u"여섯 단계 평가"_s;
+        QTest::newRow("defect types, modal") << u"defect types"_s << QString() << u"손상종류"_s;
+        QTest::newRow("chapter not in the manual")
+            << u"frame"_s << u"# 설명서\n\n처음 글.\n\n## 1. 다른 장\n\n글.\n"_s << u"설명서"_s;
+    }
+    void f1OpensTheHelpAtTheWindowsChapter()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, manual);
+        QFETCH(QString, chapter);
+        QString manualPath = QStringLiteral(TAVO_SOURCE_DIR "/docs/manual/Manual.md");
+        if (!manual.isEmpty()) {
+            manualPath = m_dir->filePath(u"Manual.md"_s);
+            QFile file(manualPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(manual.toUtf8());
+        }
+        auto shownChapter = [](const THelpForm* help) {
+            return help ? tavo::headingTitle(help->browser()->textCursor().block().text()) : QString();
+        };
+        TMainForm* frame = nullptr;
+        QString shownInDialog;
+        QString pickedInDialog;
+        auto form = startedForm([&](MainFormEnvironment& env) {
+            env.manual.markdownPath = manualPath;
+            env.runDialog = [&](QDialog& dialog) {
+                QTimer::singleShot(0, &dialog, [&] {
+                    QTest::keyClick(&dialog, Qt::Key_F1);
+                    THelpForm* help = frame->helpWindow();
+                    shownInDialog = shownChapter(help);
+                    // The help takes clicks while the dialog is modal.
+                    if (help && QTest::qWaitForWindowExposed(help)) {
+                        QTreeWidget* contents = help->contents();
+                        for (QTreeWidgetItemIterator it(contents); *it; ++it) {
+                            if (tavo::headingTitle((*it)->text(0)) != u"시작과 종료"_s)
+                                continue;
+                            QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                                              contents->visualItemRect(*it).center());
+                            pickedInDialog = shownChapter(help);
+                            break;
+                        }
+                    }
+                    dialog.reject();
+                });
+                return dialog.exec();
+            };
+        });
+        frame = form.get();
+        ScriptedMessages messages;
+
+        if (window == u"defect types"_s) {
+            action(*form, u"actToolDefectType"_s)->trigger();
+            QCOMPARE(shownInDialog, chapter);
+            QCOMPARE(pickedInDialog, u"시작과 종료"_s);
+            // Still there once the dialog is gone.
+            QVERIFY(form->helpWindow() && form->helpWindow()->isVisible());
+        } else {
+            QWidget* target = form->findChild<QToolBar*>();
+            if (window != u"frame"_s)
+                form->openFacility(7);
+            if (window == u"step page"_s) {
+                auto* workspace = qobject_cast<TEvalManageForm*>(form->workspace()->widget());
+                target = workspace->shownPage();
+            }
+            QVERIFY(target);
+            QTest::keyClick(target, Qt::Key_F1);
+            QVERIFY(form->helpWindow() && form->helpWindow()->isVisible());
+            QCOMPARE(shownChapter(form->helpWindow()), chapter);
+        }
         QVERIFY(messages.shown().isEmpty());
     }
 

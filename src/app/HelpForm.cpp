@@ -1,5 +1,7 @@
 #include "app/HelpForm.h"
 
+#include "common/HelpChapters.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -13,6 +15,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -123,6 +126,21 @@ void THelpForm::showHeading(QTreeWidgetItem* item)
     // The heading at the top of the view, not just somewhere in it.
     m_browser->verticalScrollBar()->setValue(m_browser->verticalScrollBar()->maximum());
     m_browser->ensureCursorVisible();
+}
+
+bool THelpForm::showChapter(const QString& title)
+{
+    for (QTreeWidgetItemIterator it(m_contents); *it; ++it) {
+        if (tavo::headingTitle((*it)->text(0)) == title) {
+            m_contents->setCurrentItem(*it);
+            showHeading(*it); // also when it was the current one already
+            return true;
+        }
+    }
+    m_contents->setCurrentItem(nullptr);
+    m_browser->setTextCursor(QTextCursor(m_browser->document()));
+    m_browser->verticalScrollBar()->setValue(0);
+    return false;
 }
 
 void THelpForm::findNext()

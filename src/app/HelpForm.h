@@ -26,6 +26,11 @@ public:
     QTextBrowser* browser() const { return m_browser; }
     QLineEdit* searchField() const { return m_search; }
 
+    // Shows the chapter whose heading, without its number, is title, and
+    // marks it in the contents; the manual's start when there is none.
+    // Returns whether it was found.
+    bool showChapter(const QString& title);
+
 public slots:
     // Moves to the next place holding the search field's text, from the top
     // again after the last one; says so below the field when there is none.

@@ -14,6 +14,7 @@
 #include "reference/DefectTypeForm.h"
 #include "reference/InspTimesViewForm.h"
 #include "common/FacilityRecord.h"
+#include "common/HelpChapters.h"
 #include "common/Messages.h"
 #include "db/FailureText.h"
 #include "db/MdbDataModule.h"
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -80,10 +82,14 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     statusBar()->addPermanentWidget(m_databaseLabel);
 
     setActionState(false);
+    // F1 reaches no shortcut of the frame while a modal dialog runs, so the
+    // key is looked for in every window's events.
+    qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm()
 {
+    qApp->removeEventFilter(this);
     shutDown();
 }
 
@@ -537,10 +543,17 @@ THelpForm* TMainForm::helpWindow() const
 
 void TMainForm::onHelpHelp()
 {
+    showHelp();
+}
+
+void TMainForm::showHelp(const QString& chapterTitle)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* host = modal && modal != m_help ? modal : this;
     // The program's own window shows the manual, so no PDF reader is needed;
     // one window, brought forward when asked again.
     if (!m_help) {
-        auto* help = new THelpForm(this);
+        auto* help = new THelpForm(host);
         help->setAttribute(Qt::WA_DeleteOnClose);
         if (!help->loadManual(tavo::manualMarkdownPath(m_environment.manual))) {
             delete help;
@@ -553,10 +566,60 @@ void TMainForm::onHelpHelp()
             return;
         }
         m_help = help;
+    } else if (m_help->parentWidget() != host) {
+        const QRect where = m_help->geometry();
+        m_help->setParent(host, m_help->windowFlags());
+        m_help->setGeometry(where);
     }
+    if (auto* dialog = qobject_cast<QDialog*>(host))
+        connect(dialog, &QDialog::finished, this, &TMainForm::returnHelpToFrame,
+                Qt::UniqueConnection);
+    if (!chapterTitle.isEmpty())
+        m_help->showChapter(chapterTitle);
     m_help->show();
     m_help->raise();
     m_help->activateWindow();
+}
+
+void TMainForm::returnHelpToFrame()
+{
+    if (!m_help || m_help->parentWidget() == this)
+        return;
+    const bool shown = m_help->isVisible();
+    const QRect where = m_help->geometry();
+    m_help->setParent(this, m_help->windowFlags());
+    m_help->setGeometry(where);
+    if (shown)
+        m_help->show();
+}
+
+QString TMainForm::helpChapterFor(QWidget* from) const
+{
+    bool inChild = false;
+    for (const QWidget* w = from; w && !inChild; w = w->parentWidget())
+        inChild = qobject_cast<const QMdiSubWindow*>(w) != nullptr;
+    const QObject* start = from;
+    if (from->window() == this && !inChild) {
+        if (const QMdiSubWindow* child = m_mdiArea->currentSubWindow(); child && child->widget()) {
+            QWidget* content = child->widget();
+            start = content->focusWidget() ? content->focusWidget() : content;
+        }
+    }
+    const auto chapter = tavo::helpChapterOf(start);
+    return chapter ? tavo::helpChapterTitle(*chapter) : QString();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::HelpContents)) {
+        auto* from = static_cast<QWidget*>(watched);
+        const QString chapter = helpChapterFor(from);
+        // A window without a chapter opens the manual at its start.
+        showHelp(chapter.isEmpty() ? tavo::helpChapterTitle(tavo::HelpChapter::Start) : chapter);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::onHelpInfo()

@@ -86,6 +86,10 @@ public:
     QMdiArea* mdiArea() const { return m_mdiArea; }
     // The help window while it is open, nullptr otherwise.
     THelpForm* helpWindow() const;
+    // Shows the help window, at the chapter of that title when one is given.
+    // Over a modal dialog the window belongs to the dialog, so that it can be
+    // used there; it comes back to the frame when the dialog is done.
+    void showHelp(const QString& chapterTitle = {});
 
     // Creates the evaluation workspace for the current facility as the only
     // child window, maximised. Closing it closes the facility.
@@ -104,6 +108,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // F1 in any window of the program: the help at that window's chapter.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // No context menu that would hide the toolbar.
     QMenu* createPopupMenu() override { return nullptr; }
 
@@ -122,6 +128,7 @@ private slots:
     void onToolDbSettings();
     void onHelpHelp();
     void onHelpInfo();
+    void returnHelpToFrame();
 
 private:
     QAction* makeAction(const QString& name, const QString& text, const QString& iconText,
@@ -139,6 +146,9 @@ private:
     void onConnectionLost(const QString& text);
     // The facility information window on one of its pages, around a closed workspace.
     void showFacilityInfo(int page);
+    // The chapter of the window from belongs to; from the frame itself (its
+    // bars, the empty area), that of the child window in use.
+    QString helpChapterFor(QWidget* from) const;
     // The report book needs an open facility and a selected inspection time.
     void updateReportBookAction();
 

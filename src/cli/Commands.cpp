@@ -88,18 +88,19 @@ const Command* findCommand(const QString& name)
 
 void printHelp(QTextStream& stream)
 {
-    stream << u"usage: tavo-cli COMMAND [options] | --help | --version"_s << Qt::endl << Qt::endl << u"commands:"_s << Qt::endl;
+    stream << u"usage: tavo-cli COMMAND [options] | help [COMMAND] | --help | --version"_s << Qt::endl << Qt::endl << u"commands:"_s << Qt::endl;
     QStringList withoutDb;
     for (const Command& command : commands()) {
         stream << u"  "_s << command.usage << Qt::endl << u"      "_s << command.summary << Qt::endl;
         if (!command.options.valued.contains(u"db"_s))
             withoutDb << command.name;
     }
+    stream << u"  help [COMMAND]"_s << Qt::endl
+           << u"      prints the command's part of the manual page; without one, this list"_s
+           << Qt::endl;
+    withoutDb << u"help"_s;
     stream << Qt::endl;
-    if (withoutDb.isEmpty())
-        stream << u"Every command takes --db PATH (default Dbase/TAVODB.db) or --server."_s;
-    else
-        stream << u"Every command but %1 takes --db PATH (default Dbase/TAVODB.db) or --server."_s.arg(
+    stream << u"Every command but %1 takes --db PATH (default Dbase/TAVODB.db) or --server."_s.arg(
             withoutDb.join(u", "_s));
     stream << Qt::endl << u"Exit codes: 0 done, 1 refused, 2 error."_s << Qt::endl;
 }

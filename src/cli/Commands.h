@@ -40,6 +40,11 @@ const std::vector<Command>& commands();
 // The usage of every command, for --help and for a refused invocation.
 void printHelp(QTextStream& stream);
 
+// "tavo-cli help [COMMAND]": the command's part of the manual page on
+// stdout, or without a command the list of commands. args are the words
+// after "help". Returns the exit code.
+int runHelp(const QStringList& args);
+
 // Parses args (the options after the command's name), refuses what the
 // command does not take, and runs run with the program's messages going to
 // stderr. Returns the exit code.

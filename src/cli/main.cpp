@@ -10,7 +10,13 @@ int main(int argc, char* argv[])
 {
     // The usage needs no application object, so it prints at once.
     const QString first = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (argc < 2 || first == u"--help"_s || first == u"-h"_s || first == u"help"_s) {
+    if (first == u"help"_s) {
+        QStringList words;
+        for (int i = 2; i < argc; ++i)
+            words << QString::fromLocal8Bit(argv[i]);
+        return runHelp(words);
+    }
+    if (argc < 2 || first == u"--help"_s || first == u"-h"_s) {
         // Asked for, the usage is the output; without a command it is a refusal.
         printHelp(argc < 2 ? err() : out());
         return argc < 2 ? Refused : Done;
