@@ -111,10 +111,14 @@ private slots:
             QVERIFY2(result.out.startsWith(name + u'\n') && result.out.contains(u"tavo-cli "_s + name),
                      qPrintable(result.out));
             QVERIFY2(!roff.match(result.out).hasMatch(), qPrintable(result.out));
-            QSet<QString> items; // the options of the items' tags
-            for (const QString& line : result.out.split(u'\n')) {
-                if (line.trimmed().startsWith(u"--"_s)) {
-                    for (auto o = option.globalMatch(line); o.hasNext();)
+            // The options of the items' tags: a line of options with its
+            // description indented below it.
+            QSet<QString> items;
+            const QStringList lines = result.out.split(u'\n');
+            auto indent = [](const QString& line) { return line.size() - QString(line).remove(QRegularExpression(u"^ +"_s)).size(); };
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+                if (lines[i].trimmed().startsWith(u"--"_s) && indent(lines[i + 1]) > indent(lines[i])) {
+                    for (auto o = option.globalMatch(lines[i]); o.hasNext();)
                         items.insert(o.next().captured());
                 }
             }

@@ -785,8 +785,9 @@ private slots:
                         for (QTreeWidgetItemIterator it(contents); *it; ++it) {
                             if (tavo::headingTitle((*it)->text(0)) != u"시작과 종료"_s)
                                 continue;
-                            QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
-                                              contents->visualItemRect(*it).center());
+                            // Through the window system, which holds back clicks on blocked windows.
+                            QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {},
+                                              contents->viewport()->mapTo(help, contents->visualItemRect(*it).center()));
                             pickedInDialog = shownChapter(help);
                             break;
                         }
@@ -808,10 +809,13 @@ private slots:
         } else {
             QWidget* target = form->findChild<QToolBar*>();
             if (window != u"frame"_s)
-                form->openFacility(7);
+                form->openFacility(tavo::test::insertSampleFacility(m_db->db()).facilityId);
             if (window == u"step page"_s) {
                 auto* workspace = qobject_cast<TEvalManageForm*>(form->workspace()->widget());
-                target = workspace->shownPage();
+                workspace->tree()->setCurrentItem(
+                    workspace->tree()->findItems(u"콘크리트댐"_s, Qt::MatchExactly | Qt::MatchRecursive).first());
+                QCOMPARE(workspace->shownPage(), workspace->step4Page());
+                target = workspace->step4Page()->conditionGrid()->view();
             }
             QVERIFY(target);
             QTest::keyClick(target, Qt::Key_F1);

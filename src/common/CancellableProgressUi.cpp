@@ -7,9 +7,10 @@ using namespace Qt::StringLiterals;
 namespace tavo {
 
 CancellableProgress::CancellableProgress(QWidget* parent, const QString& title,
-                                         const QString& label)
+                                         const QString& label, HelpChapter chapter)
     : m_dialog(label, u"취 소(&C)"_s, 0, 1, parent)
 {
+    declareHelpChapter(&m_dialog, chapter);
     m_dialog.setWindowTitle(title);
     m_dialog.setWindowModality(Qt::WindowModal);
     m_dialog.setMinimumDuration(500);

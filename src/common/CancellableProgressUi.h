@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/HelpChapters.h"
+
 #include <QProgressDialog>
 #include <QString>
 
@@ -15,7 +17,9 @@ namespace tavo {
 class CancellableProgress
 {
 public:
-    CancellableProgress(QWidget* parent, const QString& title, const QString& label);
+    // F1 in the window opens the help at chapter.
+    CancellableProgress(QWidget* parent, const QString& title, const QString& label,
+                        HelpChapter chapter);
 
     // What the work calls after each step: shows done of total, lets the
     // window's events run and answers false once the user cancelled.

@@ -39,7 +39,8 @@ QString exportWorkspaceToExcel(QWidget* parent, const QSqlDatabase& db, int faci
             exportFileName(damName, inspectionName, QDateTime::currentDateTime())
                 .replace(u".xlsx"_s, u"_%1.xlsx"_s.arg(n)));
 
-    CancellableProgress progress(parent, u"엑셀로 내보내기"_s, u"엑셀 파일을 만들고 있습니다..."_s);
+    CancellableProgress progress(parent, u"엑셀로 내보내기"_s, u"엑셀 파일을 만들고 있습니다..."_s,
+                                 HelpChapter::ExcelExport);
 
     ExcelExportOptions options;
     options.outputPath = path;

@@ -1,6 +1,7 @@
 #include "reports/BookUi.h"
 
 #include "common/CancellableProgressUi.h"
+#include "common/HelpChapters.h"
 #include "common/Messages.h"
 #include "common/OutputPath.h"
 #include "reports/EvaluationBook.h"
@@ -15,8 +16,10 @@ namespace tavo {
 
 QString askBookFile(QWidget* parent, const QString& suggested)
 {
-    return QFileDialog::getSaveFileName(parent, u"평가보고서 출력"_s, suggested,
-                                        u"PDF 파일 (*.pdf)"_s);
+    QFileDialog dialog(parent, u"평가보고서 출력"_s, suggested, u"PDF 파일 (*.pdf)"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    declareHelpChapter(&dialog, HelpChapter::Printing);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString printEvaluationBook(QWidget* parent, const QSqlDatabase& db, int facilityId,
@@ -38,7 +41,8 @@ QString printEvaluationBook(QWidget* parent, const QSqlDatabase& db, int facilit
         return {};
     }
 
-    CancellableProgress progress(parent, u"평가보고서 출력"_s, u"평가보고서를 만들고 있습니다..."_s);
+    CancellableProgress progress(parent, u"평가보고서 출력"_s, u"평가보고서를 만들고 있습니다..."_s,
+                                 HelpChapter::Printing);
 
     BookOptions options;
     options.outputPath = path;
