@@ -33,7 +33,7 @@ constexpr WindowChapter windowChapters[] = {
     {"TDefectTypeNewForm", HelpChapter::DefectTypes},
     {"TEvalManageForm", HelpChapter::Evaluation},
     {"tavo::EvalStepPage", HelpChapter::Evaluation},
-    {"TConditionHistoryForm", HelpChapter::Evaluation},
+    {"TConditionHistoryForm", HelpChapter::ConditionHistory},
     {"QPrintPreviewDialog", HelpChapter::Printing},
     {"TDatabaseSettingsForm", HelpChapter::DatabaseSettings},
     {"THelpForm", HelpChapter::Help},
@@ -44,9 +44,10 @@ constexpr WindowChapter windowChapters[] = {
 
 QList<HelpChapter> allHelpChapters()
 {
-    return {HelpChapter::Start,       HelpChapter::Registration, HelpChapter::InspectionTimes,
-            HelpChapter::DefectTypes, HelpChapter::Evaluation,   HelpChapter::Printing,
-            HelpChapter::ExcelExport, HelpChapter::Help,         HelpChapter::DatabaseSettings};
+    return {HelpChapter::Start,       HelpChapter::Registration,     HelpChapter::InspectionTimes,
+            HelpChapter::DefectTypes, HelpChapter::Evaluation,       HelpChapter::Printing,
+            HelpChapter::ReportBook,  HelpChapter::ConditionHistory, HelpChapter::ExcelExport,
+            HelpChapter::Help,        HelpChapter::DatabaseSettings};
 }
 
 QString helpChapterTitle(HelpChapter chapter)
@@ -64,6 +65,10 @@ QString helpChapterTitle(HelpChapter chapter)
         return u"여섯 단계 평가"_s;
     case HelpChapter::Printing:
         return u"인쇄"_s;
+    case HelpChapter::ReportBook:
+        return u"평가보고서"_s;
+    case HelpChapter::ConditionHistory:
+        return u"상태 이력"_s;
     case HelpChapter::ExcelExport:
         return u"엑셀로 내보내기"_s;
     case HelpChapter::Help:

@@ -18,6 +18,8 @@ enum class HelpChapter {
     DefectTypes,
     Evaluation,
     Printing,
+    ReportBook,
+    ConditionHistory,
     ExcelExport,
     Help,
     DatabaseSettings,

@@ -18,7 +18,7 @@ QString askBookFile(QWidget* parent, const QString& suggested)
 {
     QFileDialog dialog(parent, u"평가보고서 출력"_s, suggested, u"PDF 파일 (*.pdf)"_s);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    declareHelpChapter(&dialog, HelpChapter::Printing);
+    declareHelpChapter(&dialog, HelpChapter::ReportBook);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
@@ -42,7 +42,7 @@ QString printEvaluationBook(QWidget* parent, const QSqlDatabase& db, int facilit
     }
 
     CancellableProgress progress(parent, u"평가보고서 출력"_s, u"평가보고서를 만들고 있습니다..."_s,
-                                 HelpChapter::Printing);
+                                 HelpChapter::ReportBook);
 
     BookOptions options;
     options.outputPath = path;
