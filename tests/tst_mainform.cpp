@@ -821,6 +821,10 @@ private slots:
             QTest::keyClick(target, Qt::Key_F1);
             QVERIFY(form->helpWindow() && form->helpWindow()->isVisible());
             QCOMPARE(shownChapter(form->helpWindow()), chapter);
+            // The heading at the top of the view, not somewhere below it.
+            const QTextBrowser* browser = form->helpWindow()->browser();
+            QVERIFY2(browser->cursorRect().top() < browser->viewport()->height() / 4,
+                     qPrintable(QString::number(browser->cursorRect().top())));
         }
         QVERIFY(messages.shown().isEmpty());
     }

@@ -574,9 +574,10 @@ void TMainForm::showHelp(const QString& chapterTitle)
     if (auto* dialog = qobject_cast<QDialog*>(host))
         connect(dialog, &QDialog::finished, this, &TMainForm::returnHelpToFrame,
                 Qt::UniqueConnection);
+    m_help->show();
+    // Once shown, so that the heading can come to the top of the laid-out text.
     if (!chapterTitle.isEmpty())
         m_help->showChapter(chapterTitle);
-    m_help->show();
     m_help->raise();
     m_help->activateWindow();
 }
