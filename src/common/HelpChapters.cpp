@@ -36,6 +36,7 @@ constexpr WindowChapter windowChapters[] = {
     {"TConditionHistoryForm", HelpChapter::ConditionHistory},
     {"QPrintPreviewDialog", HelpChapter::Printing},
     {"TDatabaseSettingsForm", HelpChapter::DatabaseSettings},
+    {"TPortfolioForm", HelpChapter::Portfolio},
     {"THelpForm", HelpChapter::Help},
     {"TAboutForm", HelpChapter::Help},
 };
@@ -47,7 +48,7 @@ QList<HelpChapter> allHelpChapters()
     return {HelpChapter::Start,       HelpChapter::Registration,     HelpChapter::InspectionTimes,
             HelpChapter::DefectTypes, HelpChapter::Evaluation,       HelpChapter::Printing,
             HelpChapter::ReportBook,  HelpChapter::ConditionHistory, HelpChapter::ExcelExport,
-            HelpChapter::Help,        HelpChapter::DatabaseSettings};
+            HelpChapter::Help,        HelpChapter::DatabaseSettings, HelpChapter::Portfolio};
 }
 
 QString helpChapterTitle(HelpChapter chapter)
@@ -75,6 +76,8 @@ QString helpChapterTitle(HelpChapter chapter)
         return u"도움말"_s;
     case HelpChapter::DatabaseSettings:
         return u"데이터베이스 설정"_s;
+    case HelpChapter::Portfolio:
+        return u"시설물 현황과 상태 예측"_s;
     }
     return {};
 }

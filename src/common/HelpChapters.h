@@ -23,6 +23,7 @@ enum class HelpChapter {
     ExcelExport,
     Help,
     DatabaseSettings,
+    Portfolio,
 };
 
 // Every chapter, in the manual's order.
