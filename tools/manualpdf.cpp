@@ -1,11 +1,10 @@
 // Renders the user manual (Markdown) into the PDF that the program's help
 // action opens: manualpdf SOURCE.md OUTPUT.pdf
+#include "app/ManualPictures.h"
 #include "common/Fonts.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QTextBlock>
 #include <QUrl>
 #include <QFont>
 #include <QGuiApplication>
@@ -54,42 +53,6 @@ void styleTables(QTextDocument& document)
     }
 }
 
-// Pictures come at the size of their windows; none may be wider than the
-// text, and each keeps its proportions. They are added to the document as
-// resources of their own, which the copy that printing lays out keeps.
-// Returns the pictures that could not be read.
-QStringList fitImages(QTextDocument& document, qreal maxWidth)
-{
-    QStringList missing;
-    QTextCursor cursor(&document);
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QTextImageFormat image = fragment.charFormat().toImageFormat();
-            if (!image.isValid())
-                continue;
-            const QUrl name(image.name());
-            const QVariant loaded = document.resource(QTextDocument::ImageResource, name);
-            QImage picture = loaded.value<QImage>();
-            if (picture.isNull())
-                picture.loadFromData(loaded.toByteArray());
-            if (picture.isNull()) {
-                missing << image.name();
-                continue;
-            }
-            document.addResource(QTextDocument::ImageResource, name, picture);
-            if (picture.width() <= maxWidth)
-                continue;
-            image.setWidth(maxWidth);
-            image.setHeight(maxWidth * picture.height() / picture.width());
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(image);
-        }
-    }
-    return missing;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -122,7 +85,7 @@ int main(int argc, char* argv[])
     document.setMarkdown(markdown);
     styleTables(document);
     // A picture the text names and the build did not draw fails the manual.
-    const QStringList missing = fitImages(document, 560);
+    const QStringList missing = tavo::fitManualPictures(document, 560);
     if (!missing.isEmpty()) {
         err << "the manual names pictures that cannot be read: " << missing.join(u", "_s) << '\n';
         return 2;

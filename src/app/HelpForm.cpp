@@ -1,5 +1,7 @@
 #include "app/HelpForm.h"
 
+#include "app/ManualPictures.h"
+
 #include "common/HelpChapters.h"
 
 #include <QFile>
@@ -89,6 +91,9 @@ bool THelpForm::loadManual(const QString& markdownPath)
     // Pictures are named relative to the manual.
     m_browser->setSearchPaths({QFileInfo(markdownPath).absolutePath()});
     m_browser->setMarkdown(QString::fromUtf8(file.readAll()));
+    // The pictures come at their windows' sizes; the text stays readable
+    // without scrolling sideways.
+    tavo::fitManualPictures(*m_browser->document(), 720);
     buildContents();
     return true;
 }
