@@ -452,6 +452,13 @@ int main(int argc, char* argv[])
             progress.setWindowTitle(u"일괄 계산"_s);
             shots.take(&progress, u"batch-progress"_s, QSize(420, 130));
         }
+        // The report book's progress window, halfway through its pages.
+        {
+            QProgressDialog progress(u"평가보고서를 만들고 있습니다..."_s, u"취 소(&C)"_s, 0, 40, &main);
+            progress.setWindowTitle(u"평가보고서 출력"_s);
+            progress.setValue(18);
+            shots.take(&progress, u"book-progress"_s, QSize(420, 130));
+        }
         {
             QSettings store(iniPath, QSettings::IniFormat);
             TDatabaseSettingsForm settings(main.dataModule(), store, {}, &main);
