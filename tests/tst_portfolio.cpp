@@ -2,7 +2,7 @@
 #include "evaluation/Portfolio.h"
 #include "facility/PortfolioForm.h"
 #include "reference/DueDates.h"
-#include "reference/InspectionKinds.h"
+#include "reference/LawInspectionTypes.h"
 #include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDb.h"

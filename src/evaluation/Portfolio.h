@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reference/DueDates.h"
-#include "reference/InspectionKinds.h"
+#include "reference/LawInspectionTypes.h"
 
 #include <QDate>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reference/InspectionKinds.h"
+#include "reference/LawInspectionTypes.h"
 
 #include <QDate>
 #include <QString>

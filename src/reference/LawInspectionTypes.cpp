@@ -1,4 +1,4 @@
-#include "reference/InspectionKinds.h"
+#include "reference/LawInspectionTypes.h"
 
 using namespace Qt::StringLiterals;
 
