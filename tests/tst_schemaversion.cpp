@@ -9,8 +9,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -32,11 +35,18 @@ QStringList dumpTables(const QSqlDatabase& db, const QStringList& tables)
 // The columns of every table of the newest schema with their types as the
 // driver reports them, and the version: what a new and an upgraded database
 // must agree on.
+// The fields of a table; PostgreSQL folds the unquoted names it was given to
+// lower case.
+QSqlRecord recordOf(const QSqlDatabase& db, const QString& table)
+{
+    return db.driverName() == u"QPSQL"_s ? db.record(table.toLower()) : db.record(table);
+}
+
 QStringList shape(const QSqlDatabase& db)
 {
     QStringList lines{u"version %1"_s.arg(tavo::schemaVersion(db))};
     for (const QString& table : tavo::allSchemaTableNames()) {
-        const QSqlRecord record = db.record(table);
+        const QSqlRecord record = recordOf(db, table);
         for (int i = 0; i < record.count(); ++i)
             lines << u"%1.%2 %3"_s.arg(table, record.fieldName(i).toUpper(), QString::fromLatin1(record.field(i).metaType().name()));
     }
@@ -182,6 +192,73 @@ private slots:
         QCOMPARE(tavo::missingTables(module.sharedConnection()), QStringList{u"DEFECT_PHOTO"_s});
         if (!scratch.sqlitePath().isEmpty())
             QVERIFY(!QFileInfo::exists(scratch.sqlitePath() + u".bak-v1"_s));
+    }
+
+    // A file written by the program's first version, its tables as they were
+    // then (a frozen copy, not today's definitions): it opens, is upgraded to
+    // the newest schema with the shape of a new database, and keeps its rows.
+    void firstVersionFileOpens()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != u"sqlite"_s)
+            QSKIP("a file of the first version is an SQLite file; the server's upgrade is tested above");
+        QStringList newest;
+        {
+            ScratchDb fresh(engine);
+            newest = shape(fresh.db());
+        }
+        QFile frozen(QStringLiteral(TAVO_SOURCE_DIR "/tests/data/schema-v1-sqlite.sql"));
+        QVERIFY(frozen.open(QIODevice::ReadOnly));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"TAVODB.db"_s);
+        {
+            QString error;
+            QSqlDatabase db = TMdbDataModule::openSqlite(path, u"first-version"_s, true, &error);
+            QVERIFY2(db.isOpen(), qPrintable(error));
+            QSqlQuery q(db);
+            for (const QString& statement : QString::fromUtf8(frozen.readAll()).split(u';')) {
+                QString sql;
+                for (const QString& line : statement.split(u'\n')) {
+                    if (!line.startsWith(u"--"_s))
+                        sql += line + u'\n';
+                }
+                if (!sql.trimmed().isEmpty())
+                    QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+            }
+            QVERIFY(q.exec(u"INSERT INTO FCLT_INFO (FCLT_ID, FCLT_NAME, REG_DATE) "
+                           "VALUES (3, '옛댐', '20070315143000')"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"first-version"_s);
+
+        TMdbDataModule module;
+        module.setDatabasePath(path);
+        QVERIFY2(module.Connect(0), qPrintable(module.lastError() + u'\n' + module.lastErrorDetail()));
+        const QSqlDatabase db = module.sharedConnection();
+        QCOMPARE(shape(db), newest);
+        tavo::SqlStatement read(db, u"SELECT FCLT_NAME FROM FCLT_INFO WHERE FCLT_ID = 3"_s);
+        read.exec();
+        QVERIFY(read.next());
+        QCOMPARE(read.textValue(u"FCLT_NAME"_s), u"옛댐"_s);
+        QVERIFY(QFileInfo::exists(path + u".bak-v1"_s));
+    }
+
+    // What the schema lists of every table (transfer copies by it) is what a
+    // new database holds, column for column.
+    void listedColumnsAreTheDatabases()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        ScratchDb scratch(engine);
+        for (const tavo::TableDef& table : tavo::schemaTables()) {
+            QStringList listed;
+            for (const tavo::ColumnDef& column : table.columns)
+                listed << column.name;
+            QStringList stored;
+            const QSqlRecord record = recordOf(scratch.db(), table.name);
+            for (int i = 0; i < record.count(); ++i)
+                stored << record.fieldName(i).toUpper();
+            QCOMPARE(stored, listed);
+        }
     }
 };
 

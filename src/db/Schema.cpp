@@ -221,14 +221,6 @@ QStringList originalTableNames()
     return names;
 }
 
-const TableDef& schemaTable(const QString& name)
-{
-    for (const TableDef& table : schemaTables()) {
-        if (table.name == name)
-            return table;
-    }
-    qFatal("No schema table %s", qUtf8Printable(name));
-}
 
 Engine engineOf(const QSqlDatabase& db)
 {

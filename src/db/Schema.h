@@ -34,8 +34,6 @@ QStringList schemaTableNames();
 // The fifteen original tables, which every version has.
 std::vector<TableDef> originalTables();
 QStringList originalTableNames();
-// The table of that name in schemaTables(); fatal for an unknown name.
-const TableDef& schemaTable(const QString& name);
 
 Engine engineOf(const QSqlDatabase& db);
 

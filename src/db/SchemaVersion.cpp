@@ -26,16 +26,30 @@ struct Migration
     std::function<void(const QSqlDatabase&, Engine)> apply;
 };
 
-void createTable(const QSqlDatabase& db, Engine engine, const QString& name)
+// Each migration holds its statements as they were written for its version:
+// a later change to a table's definition in the schema needs a migration of
+// its own, and never changes what an older database is upgraded with.
+void run(const QSqlDatabase& db, const QStringList& statements)
 {
-    for (const QString& statement : tableStatements(schemaTable(name), engine))
+    for (const QString& statement : statements)
         SqlStatement(db, statement).exec();
+}
+
+// Version 2: the photos of the defect rows.
+void addDefectPhotos(const QSqlDatabase& db, Engine engine)
+{
+    const bool postgres = engine == Engine::Postgres;
+    const QString blob = postgres ? u"BYTEA"_s : u"BLOB"_s;
+    run(db, {u"CREATE TABLE DEFECT_PHOTO (PHOTO_ID INTEGER NOT NULL PRIMARY KEY, DEFECT_ID TEXT, "
+             "PHOTO_INDEX INTEGER, CAPTION TEXT, TAKEN_DATE TEXT, IMAGE %1, THUMBNAIL %1, "
+             "WIDTH INTEGER, HEIGHT INTEGER)"_s.arg(blob),
+             u"CREATE INDEX IX_DEFECT_PHOTO_DEFECT_ID ON DEFECT_PHOTO (DEFECT_ID)"_s});
 }
 
 const std::vector<Migration>& migrations()
 {
     static const std::vector<Migration> list{
-        {2, [](const QSqlDatabase& db, Engine engine) { createTable(db, engine, u"DEFECT_PHOTO"_s); }},
+        {2, addDefectPhotos},
     };
     return list;
 }
