@@ -126,10 +126,22 @@ class TestKeepInput : public QObject
     QSqlDatabase db() const { return m_scratch->db(); }
 
     // What a refused store must have shown: the one "in use" sentence.
-    // Makes the first individual member of the sample the workspace's node.
-    static void selectIndividualMember(TEvalManageForm& workspace,
+    // The sample facility without its step-2 rows, so that step 2 is open
+    // for a batch.
+    tavo::test::SampleFacility unbatchedSample() const
+    {
+        const auto sample = tavo::test::insertSampleFacility(db());
+        tavo::SqlStatement(db(), u"DELETE FROM DAM_EVAL_DEFECT"_s).exec();
+        return sample;
+    }
+
+    // Shows the workspace with the first individual member of the sample as
+    // its node.
+    static void showAtIndividualMember(TEvalManageForm& workspace,
                                        const tavo::test::SampleFacility& sample)
     {
+        workspace.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
         tavo::SqlStatement q(workspace.session().db,
                              u"SELECT INDV_SECTION_NAME AS N FROM DAM_INDV_SECTION "
                              "WHERE INDV_SECTION_ID = :ID"_s);
@@ -282,12 +294,11 @@ private slots:
     void batchWaitsOffTheWindowThread()
     {
         ScriptedMessages messages;
-        const auto sample = tavo::test::insertSampleFacility(db());
-        tavo::SqlStatement(db(), u"DELETE FROM DAM_EVAL_DEFECT"_s).exec();
+        const auto sample = unbatchedSample();
         TEvalManageForm workspace(db(), sample.facilityId, nullptr);
-        workspace.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
-        selectIndividualMember(workspace, sample);
+        showAtIndividualMember(workspace, sample);
+        if (QTest::currentTestFailed())
+            return;
         const QStringList before = snapshot(db());
 
         int ticks = 0;
@@ -317,12 +328,11 @@ private slots:
     void cancelledBatchStoresNothing()
     {
         ScriptedMessages messages;
-        const auto sample = tavo::test::insertSampleFacility(db());
-        tavo::SqlStatement(db(), u"DELETE FROM DAM_EVAL_DEFECT"_s).exec();
+        const auto sample = unbatchedSample();
         TEvalManageForm workspace(db(), sample.facilityId, nullptr);
-        workspace.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
-        selectIndividualMember(workspace, sample);
+        showAtIndividualMember(workspace, sample);
+        if (QTest::currentTestFailed())
+            return;
         const QStringList before = snapshot(db());
 
         // The user presses the button while the rows are written.

@@ -196,13 +196,17 @@ void TPortfolioForm::openRow(const QModelIndex& index)
     accept();
 }
 
-void TPortfolioForm::printPdf()
+QString TPortfolioForm::askOutput(const QString& title, const QString& fileName, const QString& filter)
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path =
-        m_askFile(this, u"시설물 현황 인쇄"_s,
-                  QDir(documents).filePath(u"시설물현황_%1.pdf"_s.arg(m_today.toString(u"yyyyMMdd"_s))),
-                  u"PDF 파일 (*.pdf)"_s);
+    return m_askFile(this, title, QDir(documents).filePath(fileName), filter);
+}
+
+void TPortfolioForm::printPdf()
+{
+    const QString path = askOutput(u"시설물 현황 인쇄"_s,
+                                   u"시설물현황_%1.pdf"_s.arg(m_today.toString(u"yyyyMMdd"_s)),
+                                   u"PDF 파일 (*.pdf)"_s);
     if (path.isEmpty())
         return;
     QString error;
@@ -212,11 +216,9 @@ void TPortfolioForm::printPdf()
 
 void TPortfolioForm::exportCsv()
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path =
-        m_askFile(this, u"시설물 현황 CSV 저장"_s,
-                  QDir(documents).filePath(u"시설물현황_%1.csv"_s.arg(m_today.toString(u"yyyyMMdd"_s))),
-                  u"CSV 파일 (*.csv)"_s);
+    const QString path = askOutput(u"시설물 현황 CSV 저장"_s,
+                                   u"시설물현황_%1.csv"_s.arg(m_today.toString(u"yyyyMMdd"_s)),
+                                   u"CSV 파일 (*.csv)"_s);
     if (path.isEmpty())
         return;
     QString error;
@@ -233,11 +235,8 @@ void TPortfolioForm::printForecastPdf()
     }
     const int facilityId = current.data(PortfolioTableModel::facilityRole).toInt();
     const QString name = current.siblingAtColumn(PortfolioColumn::Name).data().toString();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = m_askFile(
-        this, u"상태 예측 인쇄"_s,
-        QDir(documents).filePath(u"%1_상태예측.pdf"_s.arg(fileNameSafe(name))),
-        u"PDF 파일 (*.pdf)"_s);
+    const QString path = askOutput(u"상태 예측 인쇄"_s, u"%1_상태예측.pdf"_s.arg(fileNameSafe(name)),
+                                   u"PDF 파일 (*.pdf)"_s);
     if (path.isEmpty())
         return;
     try {

@@ -52,6 +52,9 @@ public slots:
 
 private:
     void openRow(const QModelIndex& index);
+    // Where an output goes: asked with the suggested file name in the user's
+    // documents; empty when the user cancels.
+    QString askOutput(const QString& title, const QString& fileName, const QString& filter);
 
     QSqlDatabase m_db;
     QSettings& m_store;
